@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/WorkflowWindow.h"
+
+struct TSortStatistics;
+class TTargetTable;
+
+// The warnings of the workflow, as the user reads them.
+inline constexpr const char *SameDirectoryWarning = "Source and destination are the same!";
+inline constexpr const char *InvalidDirectoryWarning = "Directory is not valid!";
+inline constexpr const char *RenameFailedWarning = "Rename Failed!";
+
+// What happens to the current image file when the user decides about it: delete it, or transfer it into
+// the directory of the target grid's current cell, copying or (in move mode) moving it, with the duplicate
+// filename dialog when the target already holds a file of that name.
+//
+// Each action records itself in the statistics before its file operation and updates the statistics
+// labels; every action that takes the file out of the browsed directory refreshes the file list, so that
+// the file that followed becomes the current one.
+//
+// Guarantees that keep the user's file:
+// - Source and target are the same directory when their texts are equal or when they name the same
+//   directory on disk (device and inode: a trailing '/', a symbolic link, a relative path). Both give
+//   "Source and destination are the same!" and change nothing, so an Overwrite can never delete the file
+//   that is about to be copied onto it.
+// - In move mode the source is deleted only after CopyFile returned normally; a failed or short copy
+//   raises EFOpenError or EFCreateError, which goes on to the caller, with nothing deleted and the list
+//   not refreshed (the transfer stays recorded).
+// - The rename of the duplicate dialog never replaces an existing file ("Rename Failed!").
+//
+// The current file and its size:
+// - With no file selected, or when the selected file is no longer on disk, Delete and a transfer do
+//   nothing at all: nothing is recorded, no file operation runs, no label changes.
+// - The size recorded is the preview's ImageFileSize when the preview describes the current file;
+//   otherwise (the preview failed to load it and kept an earlier file's values) it is the file's length
+//   on disk, so a stale size is never recorded.
+class TWorkflow
+{
+  public:
+    TWorkflow(IWorkflowWindow &window, TSortStatistics &statistics, const TTargetTable &targets)
+        : window_(window), statistics_(statistics), targets_(targets)
+    {
+    }
+
+    // Deletes the current file: records the deletion, deletes the file (a refusal, such as a read-only
+    // file, is silent and stays recorded), updates the space-saved label and refreshes the list.
+    void DeleteClick();
+
+    // Transfers the current file into the target of the grid's current cell. Throws what CopyFile throws.
+    void StringGrid1Click();
+
+  private:
+    // The size to record for the current file, or nothing when there is no current file on disk.
+    std::optional<int64_t> CurrentFileSize(const std::string &currentFile) const;
+    void ShowTransferTexts();
+    // The clash steps; returns after acting on the dialog's answer.
+    void ResolveClash(const std::string &currentFile, int64_t size, const std::string &targetDirectory,
+                      const std::string &clashPath);
+
+    IWorkflowWindow &window_;
+    TSortStatistics &statistics_;
+    const TTargetTable &targets_;
+};
+
+// The length of the file at path in bytes, or nothing when it is not a regular file that can be stat'ed.
+std::optional<int64_t> FileSizeOnDisk(const std::string &path);
