@@ -7,7 +7,7 @@
 // read file <path>: <reason>" when a read fails in the middle of a copy.
 class EFOpenError : public std::runtime_error
 {
-public:
+  public:
     explicit EFOpenError(const std::string &message) : std::runtime_error(message) {}
     static EFOpenError CannotOpen(const std::string &path) { return EFOpenError("Cannot open file " + path); }
 };
@@ -16,7 +16,7 @@ public:
 // "Cannot write file <path>: <reason>" when a write, fsync, close or the final rename fails.
 class EFCreateError : public std::runtime_error
 {
-public:
+  public:
     explicit EFCreateError(const std::string &message) : std::runtime_error(message) {}
     static EFCreateError CannotCreate(const std::string &path)
     {

@@ -34,12 +34,12 @@ struct TSortStatistics
     // FileSize/1048576, TotalFilesTransfered += 1.
     void RecordTransfer(int64_t fileSize);
 
-    std::string SpaceSavedText() const;        // "Space saved: 12 k"
-    std::string TransferedKText() const;       // "K Transfered: 4 k"
-    std::string TransferedCountText() const;   // "# Transfered: 1"
-    std::string FilesDeletedText() const;      // "Files deleted: 3"
-    std::string MBDeletedText(char sep) const; // "MB deleted  : 12.345 MB" (first six characters)
-    std::string FilesTransferedText() const;   // "Files transfered: 3"
+    std::string SpaceSavedText() const;           // "Space saved: 12 k"
+    std::string TransferedKText() const;          // "K Transfered: 4 k"
+    std::string TransferedCountText() const;      // "# Transfered: 1"
+    std::string FilesDeletedText() const;         // "Files deleted: 3"
+    std::string MBDeletedText(char sep) const;    // "MB deleted  : 12.345 MB" (first six characters)
+    std::string FilesTransferedText() const;      // "Files transfered: 3"
     std::string MBTransferedText(char sep) const; // "MB transfered  : 0.5 MB"
 
     // Reads the four totals in reading order (Total Files Deleted, Total Space Deleted, Total Files

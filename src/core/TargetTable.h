@@ -15,7 +15,7 @@ std::pair<int, int> CellOfSlot(int slot);
 // The target names live in the grid's cells; the grid implements this. slot is 1..4.
 class ITargetNames
 {
-public:
+  public:
     virtual ~ITargetNames() = default;
     virtual std::string TargetName(int slot) const = 0;
     virtual void SetTargetName(int slot, const std::string &name) = 0;
@@ -25,7 +25,7 @@ public:
 // CatDir1..4); CopyOrMoveIndex is the radio group's ItemIndex (0 Copy, 1 Move).
 class ITargetSetupFields
 {
-public:
+  public:
     virtual ~ITargetSetupFields() = default;
     virtual std::string Category(int n) const = 0;
     virtual void SetCategory(int n, const std::string &text) = 0;
@@ -45,7 +45,7 @@ struct TTargetSlot
 // texts are only cut to their first 255 bytes.
 class TTargetTable
 {
-public:
+  public:
     bool MoveFiles = false;
 
     // slot is 1..4; another slot throws std::out_of_range.
@@ -68,6 +68,6 @@ public:
     // 255), in that order.
     void TargetsFromSetupDialog(ITargetNames &names, const ITargetSetupFields &dialog);
 
-private:
+  private:
     std::array<TTargetSlot, 4> slots_{};
 };

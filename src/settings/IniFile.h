@@ -17,7 +17,7 @@
 // Section and key names are cut to 127 bytes, as the profile functions did.
 class TIniFile
 {
-public:
+  public:
     // Touches no file.
     explicit TIniFile(std::string path);
 
@@ -42,6 +42,6 @@ public:
     // "1" or "0".
     void WriteBool(std::string_view section, std::string_view key, bool value);
 
-private:
+  private:
     std::string path_;
 };

@@ -5,7 +5,7 @@
 // Arithmetic is done in long double by the callers; a value is rounded only when stored here.
 class Real48
 {
-public:
+  public:
     Real48() = default;
 
     // Rounds to 40 significant bits, a half or more of the last place away from zero. A magnitude below
@@ -21,6 +21,6 @@ public:
 
     friend bool operator==(const Real48 &a, const Real48 &b) { return a.value_ == b.value_; }
 
-private:
+  private:
     long double value_ = 0;
 };

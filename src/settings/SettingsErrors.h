@@ -8,7 +8,7 @@
 // DRAL16.INI"). The file on disk is then unchanged.
 class SettingsWriteError : public std::runtime_error
 {
-public:
+  public:
     explicit SettingsWriteError(std::string_view fileName);
 };
 
@@ -16,10 +16,10 @@ public:
 // offending text as it was given.
 class EConvertError : public std::runtime_error
 {
-public:
+  public:
     explicit EConvertError(std::string_view text);
     const std::string &Text() const { return text_; }
 
-private:
+  private:
     std::string text_;
 };

@@ -1,0 +1,378 @@
+#include "settings/IniFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "settings/SettingsErrors.h"
+
+namespace {
+
+constexpr std::size_t MaxNameLength = 127;
+constexpr std::size_t MaxValueLength = 255;
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+std::string_view cutName(std::string_view name)
+{
+    return trim(name.substr(0, std::min(name.size(), MaxNameLength)));
+}
+
+// One line of the file without its terminator ("\n"; a "\r" before it is part of the text and trimmed
+// away when the line is interpreted).
+struct Line
+{
+    std::string_view text;
+    bool terminated = false;
+};
+
+std::vector<Line> splitLines(std::string_view content)
+{
+    std::vector<Line> lines;
+    while (!content.empty()) {
+        const std::size_t end = content.find('\n');
+        if (end == std::string_view::npos) {
+            lines.push_back({content, false});
+            break;
+        }
+        lines.push_back({content.substr(0, end), true});
+        content.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+// The section name of a "[name]" line.
+std::optional<std::string_view> sectionOf(std::string_view line)
+{
+    line = trim(line);
+    if (line.empty() || line.front() != '[')
+        return std::nullopt;
+    line.remove_prefix(1);
+    const std::size_t close = line.find(']');
+    return trim(line.substr(0, close));
+}
+
+// The key name and value of a "key=value" line.
+std::optional<std::pair<std::string_view, std::string_view>> entryOf(std::string_view line)
+{
+    const std::string_view trimmed = trim(line);
+    if (trimmed.empty() || trimmed.front() == ';')
+        return std::nullopt;
+    const std::size_t equals = trimmed.find('=');
+    if (equals == std::string_view::npos)
+        return std::nullopt;
+    return std::pair{trim(trimmed.substr(0, equals)), trim(trimmed.substr(equals + 1))};
+}
+
+struct Location
+{
+    std::optional<std::size_t> section; // index of the section's header line
+    std::optional<std::size_t> entry;   // index of the key's line
+    std::size_t lastContentLine = 0;    // last non-blank line of the section (the header at least)
+};
+
+Location locate(const std::vector<Line> &lines, std::string_view section, std::string_view key)
+{
+    Location where;
+    bool inSection = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (const auto name = sectionOf(lines[i].text)) {
+            if (inSection)
+                break; // only the first section of that name counts
+            inSection = sameName(*name, section);
+            if (inSection) {
+                where.section = i;
+                where.lastContentLine = i;
+            }
+            continue;
+        }
+        if (!inSection)
+            continue;
+        if (!trim(lines[i].text).empty())
+            where.lastContentLine = i;
+        if (const auto entry = entryOf(lines[i].text); entry && !where.entry && sameName(entry->first, key))
+            where.entry = i;
+    }
+    return where;
+}
+
+enum class ReadResult { Ok, Missing, Failed };
+
+ReadResult readWholeFile(const std::string &path, std::string &content)
+{
+    content.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return ReadResult::Failed;
+        }
+        if (n == 0)
+            break;
+        content.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return ReadResult::Ok;
+}
+
+std::optional<std::string> readValue(const std::string &path, std::string_view section, std::string_view key)
+{
+    std::string content;
+    if (readWholeFile(path, content) != ReadResult::Ok)
+        return std::nullopt;
+    const std::vector<Line> lines = splitLines(content);
+    const Location where = locate(lines, cutName(section), cutName(key));
+    if (!where.entry)
+        return std::nullopt;
+    return std::string(entryOf(lines[*where.entry].text)->second);
+}
+
+std::string directoryOf(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool makeDirectories(const std::string &dir)
+{
+    struct stat st
+    {
+    };
+    if (::stat(dir.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    const std::string parent = directoryOf(dir);
+    if (parent != dir && !makeDirectories(parent))
+        return false;
+    return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+bool writeAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Replaces target with content: temporary file beside it, fsync, rename, fsync of the directory.
+bool replaceFile(const std::string &target, std::string_view content, mode_t mode)
+{
+    const std::string dir = directoryOf(target);
+    std::string temp = dir + "/." + baseNameOf(target) + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        // The new name is in place; a directory fsync that the file system does not offer is no failure.
+        const bool synced = ::fsync(dirFd) == 0 || errno == EINVAL;
+        ::close(dirFd);
+        return synced;
+    }
+    return false;
+}
+
+} // namespace
+
+TIniFile::TIniFile(std::string path) : path_(std::move(path)) {}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const
+{
+    std::string value = readValue(path_, section, key).value_or(std::string(def));
+    if (value.size() > MaxValueLength)
+        value.resize(MaxValueLength);
+    return value;
+}
+
+namespace {
+
+std::optional<int32_t> parseInteger(std::string_view text)
+{
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        if (text.empty())
+            return std::nullopt;
+        uint64_t value = 0;
+        for (const char c : text) {
+            int digit = 0;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            else
+                return std::nullopt;
+            value = value * 16 + static_cast<uint64_t>(digit);
+            if (value > 0xFFFFFFFFu)
+                return std::nullopt;
+        }
+        return static_cast<int32_t>(static_cast<uint32_t>(value));
+    }
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    if (!text.empty() && text[0] == '$') {
+        const auto hex = parseInteger(std::string("0x") + std::string(text.substr(1)));
+        if (!hex)
+            return std::nullopt;
+        return negative ? static_cast<int32_t>(0u - static_cast<uint32_t>(*hex)) : *hex;
+    }
+    if (text.empty())
+        return std::nullopt;
+    int64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > int64_t{INT32_MAX} + 1)
+            return std::nullopt;
+    }
+    value = negative ? -value : value;
+    if (value > INT32_MAX)
+        return std::nullopt;
+    return static_cast<int32_t>(value);
+}
+
+} // namespace
+
+int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, int32_t def) const
+{
+    const std::string text = ReadString(section, key, "");
+    return parseInteger(text).value_or(def);
+}
+
+bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def) const
+{
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    section = cutName(section);
+    key = cutName(key);
+    value = value.substr(0, value.find_first_of("\r\n"));
+
+    // A settings file that is a symbolic link is replaced where the link points.
+    std::string target = path_;
+    struct stat st
+    {
+    };
+    if (::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char *resolved = ::realpath(path_.c_str(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
+    mode_t mode = 0600;
+    if (::stat(target.c_str(), &st) == 0)
+        mode = st.st_mode & 07777;
+
+    std::string content;
+    const ReadResult read = readWholeFile(target, content);
+    if (read == ReadResult::Failed || (read == ReadResult::Missing && !makeDirectories(directoryOf(target))))
+        throw SettingsWriteError(baseNameOf(path_));
+
+    const std::vector<Line> lines = splitLines(content);
+    const std::string newline =
+        !lines.empty() && lines[0].terminated && !lines[0].text.empty() && lines[0].text.back() == '\r'
+            ? "\r\n"
+            : "\n";
+    const std::string entry = std::string(key) + "=" + std::string(value);
+    const Location where = locate(lines, section, key);
+
+    std::string out;
+    out.reserve(content.size() + entry.size() + section.size() + 8);
+    auto appendLine = [&](const Line &line) {
+        out += line.text;
+        out += line.terminated ? "\n" : newline;
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (where.entry && i == *where.entry) {
+            const bool crlf = !lines[i].text.empty() && lines[i].text.back() == '\r';
+            out += entry;
+            out += crlf ? "\r\n" : lines[i].terminated ? "\n" : newline;
+            continue;
+        }
+        if (!lines[i].terminated && i + 1 == lines.size() &&
+            !(where.section && !where.entry && i == where.lastContentLine)) {
+            out += lines[i].text; // the last line keeps its missing terminator
+        } else {
+            appendLine(lines[i]);
+        }
+        if (where.section && !where.entry && i == where.lastContentLine)
+            out += entry + newline;
+    }
+    if (!where.section) {
+        if (!out.empty() && out.back() != '\n')
+            out += newline;
+        out += "[" + std::string(section) + "]" + newline + entry + newline;
+    }
+    if (!replaceFile(target, out, mode))
+        throw SettingsWriteError(baseNameOf(path_));
+}
+
+void TIniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value)
+{
+    WriteString(section, key, std::to_string(value));
+}
+
+void TIniFile::WriteBool(std::string_view section, std::string_view key, bool value)
+{
+    WriteString(section, key, value ? "1" : "0");
+}
