@@ -1,0 +1,115 @@
+#include "forms/toolkit/FileScan.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+char Fold(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Glob match of name against a lower-case pattern, iterative with one backtrack point per '*'.
+bool GlobMatch(std::string_view pattern, std::string_view name)
+{
+    std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == Fold(name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+} // namespace
+
+TFileMask::TFileMask(std::string_view mask)
+{
+    while (true) {
+        const std::size_t semi = mask.find(';');
+        std::string_view part = mask.substr(0, semi);
+        while (!part.empty() && part.front() == ' ')
+            part.remove_prefix(1);
+        while (!part.empty() && part.back() == ' ')
+            part.remove_suffix(1);
+        if (!part.empty()) {
+            std::string lower(part);
+            std::transform(lower.begin(), lower.end(), lower.begin(), Fold);
+            // "*.*" names every file, with or without an extension, as it did on the old platform.
+            if (lower == "*.*")
+                lower = "*";
+            patterns_.push_back(std::move(lower));
+        }
+        if (semi == std::string_view::npos)
+            break;
+        mask.remove_prefix(semi + 1);
+    }
+}
+
+bool TFileMask::Matches(std::string_view name) const
+{
+    return std::any_of(patterns_.begin(), patterns_.end(),
+                       [name](const std::string &pattern) { return GlobMatch(pattern, name); });
+}
+
+bool ScanDirectory(const std::string &directory, const TFileMask &mask, std::vector<std::string> &names)
+{
+    names.clear();
+    DIR *dir = ::opendir(directory.c_str());
+    if (dir == nullptr)
+        return false;
+    const int fd = ::dirfd(dir);
+
+    struct Entry
+    {
+        std::string folded;
+        std::string name;
+    };
+    std::vector<Entry> entries;
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.')
+            continue;
+        const std::string_view view(name, std::strlen(name));
+        if (!mask.Matches(view))
+            continue;
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat st
+            {
+            };
+            regular = ::fstatat(fd, name, &st, 0) == 0 && S_ISREG(st.st_mode);
+        }
+        if (!regular)
+            continue;
+        Entry e{std::string(view), std::string(view)};
+        std::transform(e.folded.begin(), e.folded.end(), e.folded.begin(), Fold);
+        entries.push_back(std::move(e));
+    }
+    ::closedir(dir);
+
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        const int c = a.folded.compare(b.folded);
+        return c != 0 ? c < 0 : a.name < b.name;
+    });
+    names.reserve(entries.size());
+    for (Entry &e : entries)
+        names.push_back(std::move(e.name));
+    return true;
+}

@@ -1,0 +1,64 @@
+#include "forms/toolkit/TDriveComboBox.h"
+
+#include <algorithm>
+
+#include <QStyle>
+
+#include "forms/toolkit/Drives.h"
+#include "forms/toolkit/TApplication.h"
+#include "forms/toolkit/TDirectoryListBox.h"
+
+TDriveComboBox::TDriveComboBox(QWidget *parent) : QComboBox(parent)
+{
+    Reload();
+    drive_ = DriveOfPath(ExpandPath("."), drives_);
+    quiet_ = true;
+    setCurrentIndex(static_cast<int>(std::find(drives_.begin(), drives_.end(), drive_) - drives_.begin()));
+    quiet_ = false;
+    connect(this, &QComboBox::currentIndexChanged, this, &TDriveComboBox::userPicked);
+}
+
+void TDriveComboBox::Reload()
+{
+    quiet_ = true;
+    clear();
+    drives_ = MountedDrives();
+    if (!drive_.empty() && std::find(drives_.begin(), drives_.end(), drive_) == drives_.end())
+        drives_.push_back(drive_);
+    const QIcon icon = style()->standardIcon(QStyle::SP_DriveHDIcon);
+    for (const std::string &drive : drives_)
+        addItem(icon, QString::fromUtf8(drive));
+    const auto found = std::find(drives_.begin(), drives_.end(), drive_);
+    if (found != drives_.end())
+        setCurrentIndex(static_cast<int>(found - drives_.begin()));
+    quiet_ = false;
+}
+
+void TDriveComboBox::SetDrive(const std::string &drive)
+{
+    if (drive == drive_)
+        return;
+    auto found = std::find(drives_.begin(), drives_.end(), drive);
+    if (found == drives_.end()) {
+        drives_.push_back(drive);
+        quiet_ = true;
+        addItem(style()->standardIcon(QStyle::SP_DriveHDIcon), QString::fromUtf8(drive));
+        quiet_ = false;
+        found = drives_.end() - 1;
+    }
+    quiet_ = true;
+    setCurrentIndex(static_cast<int>(found - drives_.begin()));
+    quiet_ = false;
+    drive_ = drive;
+    if (dirList_ != nullptr)
+        dirList_->SetDrive(drive_);
+    if (OnChange)
+        OnChange();
+}
+
+void TDriveComboBox::userPicked(int index)
+{
+    if (quiet_ || index < 0 || index >= static_cast<int>(drives_.size()))
+        return;
+    TApplication::Guarded([&] { SetDrive(drives_[static_cast<std::size_t>(index)]); });
+}
