@@ -4,8 +4,9 @@
 
 // What the progress hook does to the main window, reached through an interface so that the imaging kit
 // knows nothing of the window that shows the busy state.
-class IBusyWindow {
-public:
+class IBusyWindow
+{
+  public:
     virtual ~IBusyWindow() = default;
     // The application has been asked to terminate.
     virtual bool TerminateRequested() const = 0;

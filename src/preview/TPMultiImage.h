@@ -16,9 +16,10 @@
 // ImageWidth, ImageHeight and ImageFileSize start at 0 (no file loaded yet). After a load that found the
 // file they hold the header's width and height (-1 each when the content is not recognised) and the file's
 // length in bytes; a load that finds no file or fails by an exception leaves them unchanged.
-class TPMultiImage : public QWidget {
+class TPMultiImage : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     explicit TPMultiImage(QWidget *parent = nullptr);
     ~TPMultiImage() override;
 
@@ -67,10 +68,10 @@ public:
     // The rectangle the picture is painted into with StretchRatio on, for a client area of the given size.
     static QRect StretchRect(QSize picture, QSize client);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
 
-private:
+  private:
     std::string imageName_;
     int32_t imageWidth_ = 0;
     int32_t imageHeight_ = 0;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <QImage>
+#include <QSize>
+
+#include "preview/ProgressReporter.h"
+
+enum class DecodeStatus { Completed, Stopped, Failed };
+
+struct DecodeResult
+{
+    // ARGB32, at most the preview size; after a stop it holds what was decoded so far.
+    QImage picture;
+    DecodeStatus status = DecodeStatus::Failed;
+};
+
+// One reader per file format. Decode reads the file at path and reduces it while it streams to the size
+// the view shows it at (see PreviewSize), reporting progress through progress and stopping when that asks.
+// Library errors never leave Decode as longjmp or exception; allocation failures may throw std::bad_alloc.
+class ImageDecoder
+{
+  public:
+    virtual ~ImageDecoder() = default;
+    virtual DecodeResult Decode(const std::string &path, QSize target, ProgressReporter &progress) = 0;
+};
+
+std::unique_ptr<ImageDecoder> MakeJpegDecoder();
+std::unique_ptr<ImageDecoder> MakePngDecoder();
+std::unique_ptr<ImageDecoder> MakeGifDecoder();
+std::unique_ptr<ImageDecoder> MakeBmpDecoder();
+std::unique_ptr<ImageDecoder> MakePcxDecoder();
+std::unique_ptr<ImageDecoder> MakeTiffDecoder();

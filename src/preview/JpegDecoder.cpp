@@ -1,0 +1,162 @@
+// JPEG through libjpeg-turbo, decoded at the smallest DCT scale that still covers the preview.
+#include "preview/ImageDecoder.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "preview/PreviewSize.h"
+#include "preview/RowReducer.h"
+
+namespace {
+
+// Progressive files with more scans than this are refused: each scan costs a pass over the whole image.
+constexpr int kMaxScans = 1000;
+constexpr long kMaxLibraryMemory = 1024L * 1024 * 1024;
+
+// Owns the decompressor and its error exit. libjpeg leaves a fatal error by longjmp to jump; nothing
+// with a destructor may live between the setjmp and the library calls.
+struct JpegReader
+{
+    struct ErrorManager
+    {
+        jpeg_error_mgr pub;
+        std::jmp_buf jump;
+        JpegReader *owner;
+    };
+    struct Progress
+    {
+        jpeg_progress_mgr pub;
+        JpegReader *owner;
+    };
+
+    jpeg_decompress_struct info{};
+    ErrorManager error{};
+    Progress progress{};
+    std::FILE *file = nullptr;
+    ProgressReporter *reporter = nullptr;
+    std::unique_ptr<RowReducer> reducer;
+    std::vector<uint32_t> row;
+    bool inStart = false;
+    bool created = false;
+
+    ~JpegReader()
+    {
+        if (created)
+            jpeg_destroy_decompress(&info);
+        if (file)
+            std::fclose(file);
+    }
+
+    static void ErrorExit(j_common_ptr cinfo)
+    {
+        auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
+        std::longjmp(err->jump, 1);
+    }
+    static void OutputMessage(j_common_ptr) {}
+
+    static void OnProgress(j_common_ptr cinfo)
+    {
+        auto *self = reinterpret_cast<Progress *>(cinfo->progress)->owner;
+        auto *d = reinterpret_cast<j_decompress_ptr>(cinfo);
+        if (d->input_scan_number > kMaxScans)
+            std::longjmp(self->error.jump, 1);
+        const jpeg_progress_mgr &p = *cinfo->progress;
+        const int64_t limit = p.pass_limit > 0 ? p.pass_limit : 1;
+        self->reporter->BeginPass(p.completed_passes, p.total_passes, limit);
+        if (!self->reporter->Advance(p.pass_counter) && self->inStart)
+            std::longjmp(self->error.jump, 2);
+    }
+};
+
+class JpegDecoder : public ImageDecoder
+{
+  public:
+    DecodeResult Decode(const std::string &path, QSize target, ProgressReporter &progress) override
+    {
+        JpegReader r;
+        r.reporter = &progress;
+        r.file = std::fopen(path.c_str(), "rb");
+        if (!r.file)
+            return {};
+        return Run(r, target);
+    }
+
+  private:
+    // Kept apart from Decode so that no object with a destructor lives in the frame of the setjmp.
+    static DecodeResult Run(JpegReader &r, QSize target)
+    {
+        DecodeResult result;
+        r.info.err = jpeg_std_error(&r.error.pub);
+        r.error.pub.error_exit = &JpegReader::ErrorExit;
+        r.error.pub.output_message = &JpegReader::OutputMessage;
+        r.error.owner = &r;
+        const int jumped = setjmp(r.error.jump);
+        if (jumped != 0) {
+            if (jumped == 2) {
+                result.status = DecodeStatus::Stopped;
+                result.picture = r.reducer ? r.reducer->Take() : QImage();
+            }
+            return result;
+        }
+        jpeg_create_decompress(&r.info);
+        r.created = true;
+        r.info.mem->max_memory_to_use = kMaxLibraryMemory;
+        r.progress.pub.progress_monitor = &JpegReader::OnProgress;
+        r.progress.owner = &r;
+        r.info.progress = &r.progress.pub;
+        jpeg_stdio_src(&r.info, r.file);
+        jpeg_read_header(&r.info, TRUE);
+        if (int64_t{r.info.image_width} * r.info.image_height > kMaxImagePixels)
+            ErrorOut(r);
+        const QSize dest = PreviewSize(r.info.image_width, r.info.image_height, target);
+        // The smallest scale n/8 whose output still covers the preview in both directions.
+        unsigned num = 8;
+        for (unsigned n = 1; n <= 8; ++n) {
+            if ((int64_t{r.info.image_width} * n + 7) / 8 >= dest.width() &&
+                (int64_t{r.info.image_height} * n + 7) / 8 >= dest.height()) {
+                num = n;
+                break;
+            }
+        }
+        r.info.scale_num = num;
+        r.info.scale_denom = 8;
+        r.info.out_color_space = JCS_EXT_BGRA;
+        r.info.dct_method = JDCT_ISLOW;
+        r.inStart = true;
+        jpeg_start_decompress(&r.info);
+        r.inStart = false;
+        r.reducer = std::make_unique<RowReducer>(static_cast<int>(r.info.output_width),
+                                                 static_cast<int>(r.info.output_height), dest);
+        r.row.resize(r.info.output_width);
+        while (r.info.output_scanline < r.info.output_height) {
+            auto *line = reinterpret_cast<JSAMPROW>(r.row.data());
+            const int y = static_cast<int>(r.info.output_scanline);
+            if (jpeg_read_scanlines(&r.info, &line, 1) != 1)
+                ErrorOut(r);
+            r.reducer->AddRow(y, r.row.data());
+            if (r.reporter->Stopped())
+                break;
+        }
+        if (r.reporter->Stopped()) {
+            result.status = DecodeStatus::Stopped;
+            jpeg_abort_decompress(&r.info);
+        } else {
+            jpeg_finish_decompress(&r.info);
+            result.status = DecodeStatus::Completed;
+        }
+        result.picture = r.reducer->Take();
+        return result;
+    }
+
+    [[noreturn]] static void ErrorOut(JpegReader &r) { std::longjmp(r.error.jump, 1); }
+};
+
+} // namespace
+
+std::unique_ptr<ImageDecoder> MakeJpegDecoder()
+{
+    return std::make_unique<JpegDecoder>();
+}
