@@ -1,0 +1,282 @@
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "preview/ImageFixtures.h"
+#include "preview/ImageLibProgress.h"
+#include "preview/TPMultiImage.h"
+
+namespace {
+
+// Records every call of the kit's hooks for one test.
+class HookRecorder
+{
+  public:
+    std::vector<int> reports;
+    std::vector<QString> messages;
+    int loadEnded = 0;
+    int stopAfter = -1; // number of reports after which the hook answers false
+
+    HookRecorder()
+    {
+        ImageLibProgress = [this](int16_t percent) {
+            reports.push_back(percent);
+            return stopAfter < 0 || static_cast<int>(reports.size()) < stopAfter;
+        };
+        ImageLibLoadEnded = [this] { ++loadEnded; };
+        ImageLibInformation = [this](const QString &text) { messages.push_back(text); };
+    }
+    ~HookRecorder()
+    {
+        ImageLibProgress = nullptr;
+        ImageLibLoadEnded = nullptr;
+        ImageLibInformation = nullptr;
+    }
+    int Hundreds() const { return static_cast<int>(std::count(reports.begin(), reports.end(), 100)); }
+};
+
+struct FormatCase
+{
+    const char *ext;     // the reader's extension
+    const char *name;    // file name as written, case varied
+    const char *options; // ImageMagick options before the output name
+};
+
+const FormatCase kFormats[] = {
+    {"jpg", "wide.JPG", "-quality 90"},     {"png", "wide.Png", ""}, {"gif", "wide.gif", ""},
+    {"bmp", "wide.BMP", "-type TrueColor"}, {"pcx", "wide.pcx", ""}, {"tif", "wide.TIF", "-compress LZW"},
+};
+
+class ImageKitFormatTest : public ::testing::TestWithParam<FormatCase>
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const FormatCase &c = GetParam();
+        path = MakeImage(dir.path().toStdString(), c.name,
+                         std::string("-size 300x200 gradient:red-blue -depth 8 ") + c.options);
+        view.resize(150, 150);
+    }
+
+    QTemporaryDir dir;
+    std::string path;
+    TPMultiImage view;
+};
+
+TEST_P(ImageKitFormatTest, DecodesAtPreviewSizeWithValuesAndProgress)
+{
+    HookRecorder hooks;
+    view.SetImageName(path);
+    EXPECT_TRUE(view.LastLoadSucceeded());
+    EXPECT_EQ(view.ImageName(), path);
+    EXPECT_EQ(view.ImageWidth(), 300);
+    EXPECT_EQ(view.ImageHeight(), 200);
+    EXPECT_EQ(view.ImageFileSize(), static_cast<int64_t>(std::filesystem::file_size(path)));
+    ASSERT_TRUE(view.HasPicture());
+    EXPECT_EQ(view.Picture().size(), QSize(150, 100));
+    // Red on the left, blue on the right after the gradient's rotation: top is red, bottom blue.
+    const QColor top = view.Picture().pixelColor(75, 2);
+    const QColor bottom = view.Picture().pixelColor(75, 97);
+    EXPECT_GT(top.red(), 200);
+    EXPECT_GT(bottom.blue(), 200);
+    EXPECT_EQ(top.alpha(), 255);
+
+    ASSERT_GE(hooks.reports.size(), 3u);
+    EXPECT_EQ(hooks.reports.back(), 100);
+    EXPECT_EQ(hooks.Hundreds(), 1);
+    EXPECT_TRUE(std::is_sorted(hooks.reports.begin(), hooks.reports.end()));
+    EXPECT_EQ(hooks.loadEnded, 0);
+    EXPECT_TRUE(hooks.messages.empty());
+}
+
+TEST_P(ImageKitFormatTest, FalseFromTheHookStopsAndKeepsThePartRead)
+{
+    HookRecorder hooks;
+    hooks.stopAfter = 2;
+    view.SetImageName(path);
+    EXPECT_FALSE(view.LastLoadSucceeded());
+    EXPECT_EQ(hooks.reports.size(), 2u);
+    EXPECT_EQ(hooks.Hundreds(), 0);
+    EXPECT_EQ(hooks.loadEnded, 1);
+    EXPECT_TRUE(hooks.messages.empty());
+    EXPECT_EQ(view.ImageWidth(), 300);
+    EXPECT_EQ(view.ImageHeight(), 200);
+    EXPECT_TRUE(view.HasPicture());
+}
+
+TEST_P(ImageKitFormatTest, LoadsWithoutHook)
+{
+    ImageLibProgress = nullptr;
+    view.SetImageName(path);
+    EXPECT_TRUE(view.LastLoadSucceeded());
+    EXPECT_TRUE(view.HasPicture());
+}
+
+// Cut files and flipped header bytes: a message and no picture, or a picture; never a crash.
+TEST_P(ImageKitFormatTest, TruncatedAndCorruptedFilesAreHandled)
+{
+    HookRecorder hooks;
+    const std::vector<uint8_t> good = ReadBytes(path);
+    const std::string broken = dir.path().toStdString() + "/broken." + GetParam().ext;
+    std::vector<std::vector<uint8_t>> variants;
+    for (size_t cut : {size_t{1}, size_t{10}, size_t{40}, size_t{140}, good.size() / 2, good.size() - 3})
+        variants.emplace_back(good.begin(),
+                              good.begin() + static_cast<ptrdiff_t>(std::min(cut, good.size())));
+    for (size_t i = 0; i < std::min<size_t>(good.size(), 200); i += 7) {
+        std::vector<uint8_t> flipped = good;
+        flipped[i] ^= 0xff;
+        variants.push_back(flipped);
+    }
+    for (const auto &bytes : variants) {
+        WriteBytes(broken, bytes);
+        hooks.messages.clear();
+        view.SetImageName(broken);
+        EXPECT_EQ(view.ImageFileSize(), static_cast<int64_t>(bytes.size()));
+        if (!hooks.messages.empty()) {
+            EXPECT_EQ(hooks.messages.front(), QString("Reading %1 file failed").arg(GetParam().ext));
+            EXPECT_FALSE(view.HasPicture());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ImageKitFormatTest, ::testing::ValuesIn(kFormats),
+                         [](const auto &info) { return std::string(info.param.ext); });
+
+// A file of one format named for another: the reader of the name fails, the values come from the content.
+struct MismatchCase
+{
+    const char *name;
+    const char *contentFormat; // ImageMagick's format prefix, or "" for bytes nobody recognises
+    int32_t width;
+    int32_t height;
+};
+
+class ImageKitMismatchTest : public ::testing::TestWithParam<MismatchCase>
+{
+};
+
+TEST_P(ImageKitMismatchTest, FailedReadShowsMessageAndHeaderValues)
+{
+    const MismatchCase &c = GetParam();
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    std::string path = d + "/" + c.name;
+    if (*c.contentFormat) {
+        const std::string made =
+            MakeImage(d, std::string("content.") + c.contentFormat, "-size 64x48 xc:gray -depth 8");
+        std::filesystem::rename(made, path);
+    } else {
+        WriteBytes(path, std::vector<uint8_t>(500, 0x55));
+    }
+    HookRecorder hooks;
+    TPMultiImage view;
+    view.resize(100, 100);
+    view.SetImageName(path);
+    const std::string ext = std::filesystem::path(c.name).extension().string().substr(1);
+    ASSERT_EQ(hooks.messages.size(), 1u);
+    EXPECT_EQ(hooks.messages[0], QString::fromStdString("Reading " + ext + " file failed"));
+    EXPECT_FALSE(view.HasPicture());
+    EXPECT_FALSE(view.LastLoadSucceeded());
+    EXPECT_EQ(view.ImageWidth(), c.width);
+    EXPECT_EQ(view.ImageHeight(), c.height);
+    EXPECT_EQ(view.ImageFileSize(), static_cast<int64_t>(std::filesystem::file_size(path)));
+    EXPECT_EQ(hooks.Hundreds(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mismatches, ImageKitMismatchTest,
+    ::testing::Values(MismatchCase{"png_as.jpg", "png", 64, 48}, MismatchCase{"gif_as.png", "gif", 64, 48},
+                      MismatchCase{"bmp_as.gif", "bmp", 64, 48}, MismatchCase{"pcx_as.bmp", "pcx", 64, 48},
+                      MismatchCase{"tif_as.pcx", "tif", 64, 48}, MismatchCase{"jpg_as.tif", "jpg", 64, 48},
+                      MismatchCase{"noise.jpg", "", -1, -1}),
+    [](const auto &info) {
+        std::string n = info.param.name;
+        std::replace(n.begin(), n.end(), '.', '_');
+        return n;
+    });
+
+TEST(ImageKitTest, MissingFileClearsPictureAndKeepsValues)
+{
+    QTemporaryDir dir;
+    const std::string path = MakeImage(dir.path().toStdString(), "a.png", "-size 40x30 xc:red");
+    TPMultiImage view;
+    view.resize(100, 100);
+    view.SetImageName(path);
+    ASSERT_TRUE(view.HasPicture());
+    HookRecorder hooks;
+    for (const std::string &missing : {dir.path().toStdString() + "/gone.jpg", std::string()}) {
+        view.SetImageName(missing);
+        EXPECT_FALSE(view.HasPicture());
+        EXPECT_FALSE(view.LastLoadSucceeded());
+        EXPECT_EQ(view.ImageWidth(), 40);
+        EXPECT_EQ(view.ImageHeight(), 30);
+        EXPECT_EQ(view.ImageFileSize(), static_cast<int64_t>(std::filesystem::file_size(path)));
+    }
+    EXPECT_TRUE(hooks.reports.empty());
+    EXPECT_TRUE(hooks.messages.empty());
+    EXPECT_EQ(hooks.loadEnded, 0);
+}
+
+TEST(ImageKitTest, OtherExtensionsGiveValuesButNoPictureOrMessage)
+{
+    QTemporaryDir dir;
+    const std::string path = MakeImage(dir.path().toStdString(), "photo.jpeg", "-size 40x30 xc:red");
+    HookRecorder hooks;
+    TPMultiImage view;
+    view.SetImageName(path);
+    EXPECT_FALSE(view.HasPicture());
+    EXPECT_EQ(view.ImageWidth(), 40);
+    EXPECT_TRUE(hooks.reports.empty());
+    EXPECT_TRUE(hooks.messages.empty());
+}
+
+TEST(ImageKitTest, InterlacedFilesDecodeWhole)
+{
+    QTemporaryDir dir;
+    HookRecorder hooks;
+    for (const char *name : {"i.png", "i.gif"}) {
+        const std::string path =
+            MakeImage(dir.path().toStdString(), name, "-size 120x200 xc:lime -depth 8 -interlace Line");
+        TPMultiImage view;
+        view.resize(60, 100);
+        view.SetImageName(path);
+        ASSERT_TRUE(view.LastLoadSucceeded()) << name;
+        EXPECT_EQ(view.Picture().size(), QSize(60, 100));
+        for (QPoint p : {QPoint(0, 0), QPoint(59, 99), QPoint(30, 50)})
+            EXPECT_EQ(view.Picture().pixel(p), qRgb(0, 255, 0)) << name;
+    }
+}
+
+// Dimensions past 32767 are reported whole; a header claiming a huge image does not exhaust memory.
+TEST(ImageKitTest, HugeDimensionsAreReportedAndBounded)
+{
+    QTemporaryDir dir;
+    HookRecorder hooks;
+    TPMultiImage view;
+    view.resize(185, 185);
+    const std::string panorama = dir.path().toStdString() + "/pano.png";
+    WriteBytes(panorama, PngGrey(40000, 3, 3, 255));
+    view.SetImageName(panorama);
+    EXPECT_TRUE(view.LastLoadSucceeded());
+    EXPECT_EQ(view.ImageWidth(), 40000);
+    EXPECT_EQ(view.Picture().width(), 185);
+
+    for (auto [w, h] : {std::pair{100000u, 100000u}, std::pair{20000u, 20000u}}) {
+        const std::string claim = dir.path().toStdString() + "/claim.png";
+        WriteBytes(claim, PngGrey(w, h, 1, 0));
+        hooks.messages.clear();
+        view.SetImageName(claim);
+        EXPECT_EQ(view.ImageWidth(), static_cast<int32_t>(w));
+        EXPECT_EQ(view.ImageHeight(), static_cast<int32_t>(h));
+        EXPECT_EQ(hooks.messages.size(), 1u);
+        EXPECT_FALSE(view.HasPicture());
+    }
+}
+
+} // namespace
