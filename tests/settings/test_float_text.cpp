@@ -3,7 +3,10 @@
 #include <clocale>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "settings/DecimalSeparator.h"
 #include "settings/Real48.h"
 #include "settings/SettingsErrors.h"
 
@@ -118,6 +121,31 @@ TEST(Real48, TextRoundTrips)
     }
     EXPECT_EQ(FloatToStr(Real48::FromExtended(StrToFloat("0.1", '.')).Value(), '.'), "0.100000000000023");
     EXPECT_EQ(FloatToStr(Real48::FromExtended(StrToFloat("0.5", '.')).Value(), '.'), "0.5");
+}
+
+} // namespace
+
+namespace {
+
+// The separator is read once per process, so each locale is asked in a child of its own.
+char separatorInChild(const char *lcAll)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("LC_ALL", lcAll, 1);
+        ::_exit(static_cast<unsigned char>(SystemDecimalSeparator()));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return static_cast<char>(WEXITSTATUS(status));
+}
+
+TEST(DecimalSeparator, FromTheEnvironmentsLocale)
+{
+    EXPECT_EQ(separatorInChild("C"), '.');
+    EXPECT_EQ(separatorInChild("no_SUCH.locale"), '.');
+    const char de = separatorInChild("de_DE.UTF-8");
+    EXPECT_TRUE(de == ',' || de == '.') << "',' where de_DE is installed";
 }
 
 } // namespace
