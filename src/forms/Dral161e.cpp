@@ -1,0 +1,386 @@
+#include "forms/Dral161e.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QShortcut>
+#include <QStyle>
+
+#include "forms/toolkit/TApplication.h"
+#include "forms/toolkit/TBitBtn.h"
+#include "forms/toolkit/TDirectoryListBox.h"
+#include "forms/toolkit/TDriveComboBox.h"
+#include "forms/toolkit/TFileListBox.h"
+#include "forms/toolkit/TGauge.h"
+#include "forms/toolkit/TStringGrid.h"
+#include "forms/toolkit/VirtualKey.h"
+#include "forms/toolkit/WindowsFont.h"
+#include "preview/ImageLibProgress.h"
+#include "preview/TPMultiImage.h"
+
+TMainForm *MainForm = nullptr;
+
+namespace {
+
+QLabel *MakeLabel(QWidget *parent, const char *caption, QRect geometry, const QFont &font)
+{
+    auto *label = new QLabel(QString::fromLatin1(caption), parent);
+    label->setGeometry(geometry);
+    label->setFont(font);
+    return label;
+}
+
+QFrame *MakePanel(QWidget *parent, QRect geometry)
+{
+    auto *panel = new QFrame(parent);
+    panel->setGeometry(geometry);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setLineWidth(1);
+    return panel;
+}
+
+// The window's icon: a photo frame with a mountain, drawn rather than stored.
+QIcon MakeWindowIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(250, 250, 240));
+    painter.setPen(QPen(Qt::darkGray, 2));
+    painter.drawRect(3, 5, 26, 22);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(70, 130, 200));
+    painter.drawRect(5, 7, 22, 18);
+    painter.setBrush(QColor(60, 140, 60));
+    const QPoint hill[] = {{5, 25}, {14, 13}, {20, 19}, {23, 16}, {27, 25}};
+    painter.drawPolygon(hill, 5);
+    painter.setBrush(QColor(250, 210, 60));
+    painter.drawEllipse(QPoint(22, 11), 3, 3);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                              Qt::MSWindowsFixedSizeDialogHint)
+{
+    setWindowTitle(QStringLiteral("Dralvo 1.24e-16"));
+    setWindowIcon(MakeWindowIcon());
+    setFont(WindowsFont(QStringLiteral("System"), 13));
+    buildMenu();
+    buildControls();
+    applySize();
+}
+
+TMainForm::~TMainForm()
+{
+    if (MainForm == this) {
+        MainForm = nullptr;
+        ImageLibProgress = nullptr;
+        ImageLibLoadEnded = nullptr;
+    }
+    TApplication::SetScreenCursor(TApplication::crDefault);
+}
+
+void TMainForm::buildControls()
+{
+    auto *client = new QWidget(this);
+    setCentralWidget(client);
+
+    DriveComboBox1 = new TDriveComboBox(client);
+    DriveComboBox1->setGeometry(8, 8, 145, 22);
+    DriveComboBox1->OnChange = [this] { DriveComboBox1Change(); };
+
+    DirectoryListBox1 = new TDirectoryListBox(client);
+    DirectoryListBox1->setGeometry(8, 32, 145, 97);
+    DirectoryListBox1->SetItemHeight(16);
+    DirectoryListBox1->OnDblClick = [this] { DirectoryListBox1DblClick(); };
+
+    FileListBox1 = new TFileListBox(client);
+    FileListBox1->setGeometry(8, 136, 145, 125);
+    FileListBox1->SetItemHeight(16);
+    FileListBox1->SetDirectory(DirectoryListBox1->Directory());
+    FileListBox1->OnChange = [this] { FileListBox1Change(); };
+    FileListBox1->OnKeyDown = [this](uint16_t key, Qt::KeyboardModifiers shift) {
+        FileListBox1KeyDown(key, shift);
+    };
+    DirectoryListBox1->SetFileList(FileListBox1);
+
+    Panel1 = new QFrame(client);
+    Panel1->setGeometry(160, 32, 201, 201);
+    Panel1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    Panel1->setAutoFillBackground(true);
+    QPalette black = Panel1->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    Panel1->setPalette(black);
+
+    PMultiImage1 = new TPMultiImage(Panel1);
+    PMultiImage1->setGeometry(8, 8, 185, 185);
+    PMultiImage1->SetBackgroundColor(Qt::black);
+    PMultiImage1->setFont(WindowsFont(QStringLiteral("Arial"), 16, true));
+    PMultiImage1->SetTextColor(Qt::red);
+    PMultiImage1->SetTextShadow(true);
+    PMultiImage1->SetTextShadowColor(Qt::black);
+    PMultiImage1->SetTextTransParent(true);
+    PMultiImage1->SetTextLeft(17);
+    PMultiImage1->SetTextTop(0);
+    PMultiImage1->SetImageDither(true);
+    PMultiImage1->SetStretchRatio(true);
+    PMultiImage1->SetImageReadRes(lAutoMatic);
+    PMultiImage1->setFocusPolicy(Qt::NoFocus);
+
+    Gauge1 = new TGauge(client);
+    Gauge1->setGeometry(160, 8, 199, 17);
+    Gauge1->SetForeColor(Qt::blue);
+    Gauge1->hide();
+
+    Delete = new TBitBtn(QStringLiteral("Delete"), client);
+    Delete->setGeometry(160, 236, 201, 25);
+    Delete->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    Delete->SetCancel(true);
+    connect(Delete, &QPushButton::clicked, this, &TMainForm::DeleteClick);
+    // The cancel button of the window: Esc clicks it (a disabled button ignores the click; an open
+    // drop-down list takes the key itself).
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, Delete, &QPushButton::click);
+
+    const QFont arialBold = WindowsFont(QStringLiteral("Arial"), 11, true);
+    const QFont sansBold = WindowsFont(QStringLiteral("MS Sans Serif"), 11, true);
+
+    // Labels reach to the panel's edge so that the run-time texts, longer than the design captions,
+    // are not cut.
+    Panel2 = MakePanel(client, QRect(8, 267, 355, 41));
+    Label1 = MakeLabel(Panel2, "Total images:", QRect(8, 6, 156, 14), arialBold);
+    Label4 = MakeLabel(Panel2, "Space saved:", QRect(8, 22, 156, 14), arialBold);
+    Label2 = MakeLabel(Panel2, "Image size           :", QRect(168, 6, 184, 14), arialBold);
+    Label3 = MakeLabel(Panel2, "Image resolution:", QRect(168, 22, 184, 14), arialBold);
+
+    Label5 = MakeLabel(client, "Targets", QRect(428, 84, 60, 14), arialBold);
+
+    StringGrid1 = new TStringGrid(2, 2, client);
+    targetNames_ = std::make_unique<TGridTargetNames>(*StringGrid1);
+    StringGrid1->setGeometry(372, 100, 165, 41);
+    StringGrid1->SetDefaultColWidth(80);
+    StringGrid1->SetDefaultRowHeight(18);
+    StringGrid1->OnClick = [this] { StringGrid1Click(); };
+
+    Panel3 = MakePanel(client, QRect(372, 267, 165, 41));
+    Label7 = MakeLabel(Panel3, "# Transfered:", QRect(8, 7, 154, 13), sansBold);
+    Label6 = MakeLabel(Panel3, "K Transfered:", QRect(8, 23, 154, 13), sansBold);
+
+    // Tab order: drive, directories, files, preview panel, information panel, Delete, grid, transfer panel.
+    setTabOrder(DriveComboBox1, DirectoryListBox1);
+    setTabOrder(DirectoryListBox1, FileListBox1);
+    setTabOrder(FileListBox1, Delete);
+    setTabOrder(Delete, StringGrid1);
+}
+
+void TMainForm::buildMenu()
+{
+    QMenuBar *bar = menuBar();
+    bar->setFont(QFont());
+
+    File1 = bar->addMenu(QStringLiteral("&File"));
+    File1->menuAction()->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+    Refresh1 = File1->addAction(QStringLiteral("Refresh"), QKeySequence(Qt::Key_F5), this,
+                                &TMainForm::Refresh1Click);
+    ConfigureTargets1 =
+        File1->addAction(QStringLiteral("Configure Targets"), this, &TMainForm::ConfigureTargets1Click);
+    File1->addSeparator();
+    Exit1 = File1->addAction(QStringLiteral("E&xit"), QKeySequence(QStringLiteral("Ctrl+X")), this,
+                             &TMainForm::Exit1Click);
+
+    Options1 = bar->addMenu(QStringLiteral("&Options"));
+    Options1->menuAction()->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+    // Qt turns a check item over before it reports the trigger; the handlers turn it over themselves, as
+    // they are also called directly, so the menu's own toggle is undone first.
+    const auto addOption = [this](const char *caption, void (TMainForm::*handler)()) {
+        QAction *action = Options1->addAction(QString::fromLatin1(caption));
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this, [this, action, handler] {
+            action->setChecked(!action->isChecked());
+            (this->*handler)();
+        });
+        return action;
+    };
+    Deleteonconvert1 = addOption("Delete on convert", &TMainForm::Deleteonconvert1Click);
+    Showstatistics1 = addOption("Show statistics", &TMainForm::Showstatistics1Click);
+    Extendedfileformats1 = addOption("Extended file formats", &TMainForm::Extendedfileformats1Click);
+    UseTargets1 = addOption("Use Targets", &TMainForm::UseTargets1Click);
+
+    Help1 = bar->addMenu(QStringLiteral("&Help"));
+    Help1->menuAction()->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
+    Contents1 = Help1->addAction(QStringLiteral("Contents"), this, &TMainForm::Contents1Click);
+    Help1->addSeparator();
+    About1 = Help1->addAction(QStringLiteral("About"), this, &TMainForm::About1Click);
+
+    for (QAction *action : {Refresh1, Exit1})
+        action->setShortcutContext(Qt::WindowShortcut);
+}
+
+// --- Layout rules ---------------------------------------------------------------------------------------
+
+void TMainForm::ApplyMaskRule()
+{
+    FileListBox1->SetMask(Extendedfileformats1->isChecked() ? "*.jpg;*.gif;*.bmp;*.pcx;*.png;*.tif"
+                                                            : "*.jpg;*.gif");
+}
+
+void TMainForm::ApplyHeightRule()
+{
+    clientHeight_ = Showstatistics1->isChecked() ? Panel2->y() + Panel2->height() + 3 : Panel2->y() - 2;
+    applySize();
+}
+
+void TMainForm::ApplyWidthRule()
+{
+    outerWidth_ = UseTargets1->isChecked() ? StringGrid1->x() + StringGrid1->width() + 8 : StringGrid1->x();
+    applySize();
+}
+
+void TMainForm::ApplyGridRule()
+{
+    StringGrid1->SetDefaultColWidth((StringGrid1->width() - 5) / 2);
+    StringGrid1->SetDefaultRowHeight((StringGrid1->height() - 5) / 2);
+}
+
+void TMainForm::applySize()
+{
+    // The frame's width is known once the window manager has framed the window; without one it is 0.
+    const int frameWidth = frameGeometry().width() - geometry().width();
+    const int menuHeight = menuBar()->isNativeMenuBar() ? 0 : menuBar()->sizeHint().height();
+    setFixedSize(outerWidth_ - frameWidth, menuHeight + clientHeight_);
+}
+
+// --- Handlers -------------------------------------------------------------------------------------------
+
+void TMainForm::DriveComboBox1Change()
+{
+    TApplication::Guarded([this] {
+        DirectoryListBox1->SetDrive(DriveComboBox1->Drive());
+        DirectoryListBox1->setFocus();
+    });
+}
+
+void TMainForm::DirectoryListBox1DblClick()
+{
+    FileListBox1->setFocus();
+}
+
+void TMainForm::FileListBox1Change()
+{
+    Label1->setText(QStringLiteral("Total images: ") + QString::number(FileListBox1->Count()));
+    Label2->setText(QStringLiteral("Image size           : "));
+    Label3->setText(QStringLiteral("Image resolution: "));
+    PMultiImage1->SetImageName(FileListBox1->FileName());
+    const auto sizeK = static_cast<int64_t>(static_cast<double>(PMultiImage1->ImageFileSize()) / 1024.0);
+    Label2->setText(QStringLiteral("Image size           : ") + QString::number(sizeK) +
+                    QStringLiteral(" k"));
+    Label3->setText(QStringLiteral("Image resolution: ") + QString::number(PMultiImage1->ImageWidth()) +
+                    QLatin1Char('x') + QString::number(PMultiImage1->ImageHeight()));
+}
+
+void TMainForm::FileListBox1KeyDown(uint16_t &Key, Qt::KeyboardModifiers /*Shift*/)
+{
+    if (Gauge1->isVisible())
+        return;
+    if (Key == VK_DELETE)
+        DeleteClick();
+    if (Key == VK_F5)
+        Refresh1Click();
+}
+
+void TMainForm::Refresh1Click()
+{
+    FileListBox1->Update();
+}
+
+void TMainForm::Exit1Click()
+{
+    close();
+}
+
+void TMainForm::Deleteonconvert1Click()
+{
+    Deleteonconvert1->setChecked(!Deleteonconvert1->isChecked());
+}
+
+void TMainForm::Showstatistics1Click()
+{
+    Showstatistics1->setChecked(!Showstatistics1->isChecked());
+    ApplyHeightRule();
+}
+
+void TMainForm::Extendedfileformats1Click()
+{
+    Extendedfileformats1->setChecked(!Extendedfileformats1->isChecked());
+    ApplyMaskRule();
+}
+
+void TMainForm::UseTargets1Click()
+{
+    UseTargets1->setChecked(!UseTargets1->isChecked());
+    ApplyWidthRule();
+}
+
+void TMainForm::Contents1Click()
+{
+    TApplication::Guarded([] { TApplication::HelpContext(5); });
+}
+
+void TMainForm::RefreshKeepingPosition(int savedIndex)
+{
+    FileListBox1->Update();
+    FileListBox1->setFocus();
+    FileListBox1->SetItemIndex(savedIndex < FileListBox1->Count() ? savedIndex : -1);
+    FileListBox1Change();
+}
+
+void TMainForm::DeleteClick() {}
+
+void TMainForm::StringGrid1Click() {}
+
+void TMainForm::ConfigureTargets1Click() {}
+
+void TMainForm::About1Click() {}
+
+// --- Window events --------------------------------------------------------------------------------------
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    // A refused write keeps the window open; closing again writes everything again.
+    if (!TApplication::Guarded([this] { FormClose(); })) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    TApplication::Terminate();
+}
+
+void TMainForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Recompute the size once the frame is known; and restore the directory even where the platform
+    // never makes the window active (no window manager).
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            applySize();
+            FormActivate();
+        },
+        Qt::QueuedConnection);
+}
