@@ -65,7 +65,10 @@ TButton *MakeButton(QWidget *parent, QRect geometry, const QString &caption, int
     return button;
 }
 
-QString FromPath(const std::string &path) { return QString::fromLocal8Bit(path.data(), qsizetype(path.size())); }
+QString FromPath(const std::string &path)
+{
+    return QString::fromLocal8Bit(path.data(), qsizetype(path.size()));
+}
 
 } // namespace
 

@@ -29,7 +29,7 @@ class TPMultiImage;
 class TOverForm : public TForm
 {
     Q_OBJECT
-public:
+  public:
     static constexpr int CollapsedHeight = 253;
     static constexpr int ExpandedHeight = 325;
     static constexpr int CaptionAllowance = 28;
@@ -75,10 +75,10 @@ public:
     QLineEdit *Edit2 = nullptr;
     TBitBtn *BitBtn1 = nullptr;
 
-protected:
+  protected:
     void showEvent(QShowEvent *event) override;
 
-private:
+  private:
     const TPMultiImage *mainPreview_ = nullptr;
     const TFileListBox *fileList_ = nullptr;
 };

@@ -17,6 +17,17 @@ namespace {
 const std::string Incoming(5000, 'N'); // 4 k
 const std::string Old(3000, 'o');
 
+// Names the content of a file so that a failure reads "old" rather than 5000 bytes of it.
+std::string Holds(const std::string &path)
+{
+    if (!Exists(path))
+        return "nothing";
+    const std::string content = ReadFile(path);
+    return content == Incoming ? "incoming"
+           : content == Old    ? "old"
+                               : std::to_string(content.size()) + " bytes";
+}
+
 // A browsed directory "src" holding a.jpg, b.jpg (current, the incoming file) and c.jpg, and a target
 // directory "t1" in slot 1 (the grid's top-left cell).
 struct TScene
@@ -115,10 +126,9 @@ TEST(TWorkflow, TransferOutcomes)
         f.Workflow.StringGrid1Click();
 
         EXPECT_EQ(Exists(f.Src + "/b.jpg"), c.SourceRemains);
-        const std::string inTarget = ReadFile(f.Target + "/b.jpg");
-        EXPECT_EQ(inTarget, c.TargetHolds == THolds::Incoming ? Incoming : Old);
+        EXPECT_EQ(Holds(f.Target + "/b.jpg"), c.TargetHolds == THolds::Incoming ? "incoming" : "old");
         if (c.RenamedTo) {
-            EXPECT_EQ(ReadFile(f.Target + "/" + c.RenamedTo), Incoming);
+            EXPECT_EQ(Holds(f.Target + "/" + c.RenamedTo), "incoming");
         }
         EXPECT_EQ(ReadFile(f.Target + "/other.jpg"), "keep me");
         EXPECT_EQ(f.Window.Asked.size(), c.Clash ? 1u : 0u);
@@ -153,14 +163,14 @@ TEST_F(TWorkflowTest, OverwriteRunsAgainUntilTheOldFileIsGone)
     Window.Answers = {{6, ""}, {2, ""}};
     Workflow.StringGrid1Click();
     EXPECT_EQ(Window.Asked.size(), 2u);
-    EXPECT_EQ(ReadFile(Target + "/b.jpg"), Old);
+    EXPECT_EQ(Holds(Target + "/b.jpg"), "old");
     EXPECT_TRUE(Exists(Src + "/b.jpg"));
     EXPECT_EQ(Statistics.TotalFilesTransfered, 0);
 
     ::chmod((Target + "/b.jpg").c_str(), 0644);
     Window.Answers = {{6, ""}};
     Workflow.StringGrid1Click();
-    EXPECT_EQ(ReadFile(Target + "/b.jpg"), Incoming);
+    EXPECT_EQ(Holds(Target + "/b.jpg"), "incoming");
     EXPECT_FALSE(Exists(Src + "/b.jpg"));
     EXPECT_EQ(Statistics.TotalFilesTransfered, 1);
     EXPECT_EQ(Window.Label7, "# Transfered: 1");
@@ -205,7 +215,7 @@ TEST_F(TWorkflowTest, TargetDirectoryGuards)
             EXPECT_EQ(Window.Warnings[0].first, c.Warning);
             EXPECT_EQ(Window.Warnings[0].second, c.Button);
             EXPECT_TRUE(Window.Asked.empty());
-            EXPECT_EQ(ReadFile(Src + "/b.jpg"), Incoming);
+            EXPECT_EQ(Holds(Src + "/b.jpg"), "incoming");
         }
     }
     ::chdir(cwd.c_str());
@@ -247,7 +257,7 @@ TEST_F(TWorkflowTest, ReadOnlyFileRefusesDeletion)
 {
     ::chmod((Src + "/b.jpg").c_str(), 0444);
     Workflow.DeleteClick();
-    EXPECT_EQ(ReadFile(Src + "/b.jpg"), Incoming);
+    EXPECT_EQ(Holds(Src + "/b.jpg"), "incoming");
     EXPECT_TRUE(Window.Warnings.empty());
     EXPECT_EQ(Statistics.TotalFilesDeleted, 1);
     EXPECT_EQ(Window.Label4, "Space saved: 4 k");
@@ -301,7 +311,7 @@ TEST_F(TWorkflowTest, FailedCopyInMoveModeKeepsTheSource)
     Targets.MoveFiles = true;
     ::mkdir((Target + "/b.jpg").c_str(), 0755); // a directory of that name: no clash, the copy fails
     EXPECT_THROW(Workflow.StringGrid1Click(), EFCreateError);
-    EXPECT_EQ(ReadFile(Src + "/b.jpg"), Incoming);
+    EXPECT_EQ(Holds(Src + "/b.jpg"), "incoming");
     EXPECT_EQ(Statistics.TotalFilesTransfered, 1);
     EXPECT_EQ(Window.Label6, "K Transfered:");
     EXPECT_EQ(Window.Refreshes, 0);

@@ -69,7 +69,7 @@ void MoveOntoFullDisk(const std::string &mountPoint)
     TWorkflow workflow(window, statistics, targets);
 
     EXPECT_THROW(workflow.StringGrid1Click(), EFCreateError);
-    EXPECT_EQ(ReadFile(src + "/big.jpg"), content);
+    EXPECT_TRUE(ReadFile(src + "/big.jpg") == content) << "the source changed";
     EXPECT_TRUE(std::filesystem::is_empty(mountPoint));
     EXPECT_EQ(statistics.TotalFilesTransfered, 1);
     EXPECT_EQ(window.Label6, "K Transfered:");
