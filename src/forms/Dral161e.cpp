@@ -10,6 +10,8 @@
 #include <QShortcut>
 #include <QStyle>
 
+#include "forms/Dral166e.h"
+#include "forms/MainFormWorkflow.h"
 #include "forms/toolkit/TApplication.h"
 #include "forms/toolkit/TBitBtn.h"
 #include "forms/toolkit/TDirectoryListBox.h"
@@ -343,9 +345,16 @@ void TMainForm::RefreshKeepingPosition(int savedIndex)
     FileListBox1Change();
 }
 
-void TMainForm::DeleteClick() {}
+void TMainForm::DeleteClick()
+{
+    TApplication::Guarded([this] { RunDeleteClick(*this, OverForm); });
+}
 
-void TMainForm::StringGrid1Click() {}
+void TMainForm::StringGrid1Click()
+{
+    // A failed copy is shown by the default error handler and goes no further than this handler.
+    TApplication::Guarded([this] { RunStringGrid1Click(*this, OverForm); });
+}
 
 void TMainForm::ConfigureTargets1Click() {}
 
