@@ -1,1 +1,421 @@
+// The main window on real files: layout rules, the information labels after a real decode, the key
+// handler, the busy state driven through the progress hook, and the settings read at creation and written
+// at close, with the settings file in a temporary XDG_CONFIG_HOME.
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "forms/Dral161e.h"
+#include "forms/toolkit/TApplication.h"
+#include "forms/toolkit/TBitBtn.h"
+#include "forms/toolkit/TDirectoryListBox.h"
+#include "forms/toolkit/TDriveComboBox.h"
+#include "forms/toolkit/TFileListBox.h"
+#include "forms/toolkit/TGauge.h"
+#include "forms/toolkit/TStringGrid.h"
+#include "preview/ImageLibProgress.h"
+#include "preview/TPMultiImage.h"
+
+namespace {
+
+std::string ReadFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The main window with the delete handler counted (the workflow behind it is tested on its own).
+class CountingMainForm : public TMainForm
+{
+  public:
+    int deletes = 0;
+    void DeleteClick() override { ++deletes; }
+};
+
+class MainFormTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        home = tmp.path().toStdString() + "/home";
+        config = tmp.path().toStdString() + "/config";
+        pics = tmp.path().toStdString() + "/pics";
+        for (const std::string &dir : {home, config, config + "/dralvo", pics})
+            ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+        iniPath = config + "/dralvo/DRAL16.INI";
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        char *cwd = ::getcwd(nullptr, 0);
+        oldCwd = cwd;
+        std::free(cwd);
+        TApplication::ResetTerminated();
+        TApplication::ShowExceptionHook = [this](const QString &message) {
+            messages.push_back(message.toStdString());
+        };
+        ImageLibInformation = [this](const QString &text) { messages.push_back(text.toStdString()); };
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        TApplication::ShowExceptionHook = nullptr;
+        ASSERT_EQ(::chdir(oldCwd.c_str()), 0);
+    }
+
+    // Creates the window as start-up does, shows it and lets its first activation run.
+    CountingMainForm &Create()
+    {
+        form = std::make_unique<CountingMainForm>();
+        MainForm = form.get();
+        form->FormCreate();
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        QApplication::processEvents();
+        return *form;
+    }
+
+    void SaveJpeg(const std::string &name, int width, int height, std::size_t padTo = 0)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(QColor(200, 120, 40));
+        const std::string path = pics + "/" + name;
+        ASSERT_TRUE(image.save(QString::fromStdString(path), "JPEG", 20));
+        if (padTo != 0) {
+            std::string bytes = ReadFile(path);
+            ASSERT_LE(bytes.size(), padTo);
+            bytes.resize(padTo, '\0'); // bytes after the end marker are ignored by readers
+            WriteFile(path, bytes);
+        }
+    }
+
+    int ClientHeight() const { return form->centralWidget()->height(); }
+
+    QTemporaryDir tmp;
+    std::string home, config, pics, iniPath, oldCwd;
+    std::vector<std::string> messages;
+    std::unique_ptr<CountingMainForm> form;
+};
+
+TEST_F(MainFormTest, LayoutRulesFromTheOptions)
+{
+    const struct
+    {
+        const char *options;
+        int clientHeight;
+        int outerWidth;
+        const char *mask;
+    } cases[] = {
+        {"", 265, 372, "*.jpg;*.gif"},
+        {"Show Statistics=1\n", 311, 372, "*.jpg;*.gif"},
+        {"Use Targets=1\nExtended File Formats=1\n", 265, 545, "*.jpg;*.gif;*.bmp;*.pcx;*.png;*.tif"},
+    };
+    for (const auto &c : cases) {
+        WriteFile(iniPath, std::string("[Options]\n") + c.options);
+        Create();
+        EXPECT_EQ(ClientHeight(), c.clientHeight) << c.options;
+        EXPECT_EQ(form->frameGeometry().width(), c.outerWidth) << c.options;
+        EXPECT_EQ(form->FileListBox1->Mask(), c.mask) << c.options;
+        EXPECT_EQ(form->StringGrid1->DefaultColWidth(), 80);
+        EXPECT_EQ(form->StringGrid1->DefaultRowHeight(), 18);
+        EXPECT_EQ(form->StringGrid1->columnWidth(1), 80);
+        EXPECT_EQ(form->StringGrid1->rowHeight(1), 18);
+        // Controls lie below the menu bar at their layout positions.
+        EXPECT_EQ(form->FileListBox1->geometry(), QRect(8, 136, 145, 125));
+        EXPECT_EQ(form->Delete->geometry(), QRect(160, 236, 201, 25));
+        EXPECT_GE(form->centralWidget()->y(), form->menuBar()->height());
+    }
+
+    // The option items toggle their rule and back.
+    const bool statsOn = form->Showstatistics1->isChecked();
+    form->Showstatistics1Click();
+    EXPECT_EQ(ClientHeight(), statsOn ? 265 : 311);
+    form->Showstatistics1Click();
+    EXPECT_EQ(ClientHeight(), statsOn ? 311 : 265);
+    form->UseTargets1->trigger(); // through the menu: the item turns over once
+    QApplication::processEvents();
+    EXPECT_FALSE(form->UseTargets1->isChecked());
+    EXPECT_EQ(form->frameGeometry().width(), 372);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Dralvo 1.24e-16"));
+}
+
+TEST_F(MainFormTest, ExtendedFormatsAddFilesAtOnce)
+{
+    for (const char *name : {"a.jpg", "b.BMP", "c.pcx", "d.png", "e.tif", "f.txt"})
+        WriteFile(pics + "/" + name, "x");
+    WriteFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
+    Create();
+    EXPECT_EQ(form->FileListBox1->Count(), 1);
+    form->Extendedfileformats1Click();
+    EXPECT_EQ(form->FileListBox1->Count(), 5);
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("Total images: 5"));
+}
+
+TEST_F(MainFormTest, LabelsDescribeTheSelectedImage)
+{
+    SaveJpeg("big.jpg", 640, 480);
+    SaveJpeg("small.jpg", 16, 12, 2047);
+    WriteFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
+    Create();
+    ASSERT_EQ(form->DirectoryListBox1->Directory(), pics);
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("Total images: 2"));
+
+    const auto bigSize = static_cast<long>(ReadFile(pics + "/big.jpg").size());
+    const struct
+    {
+        int index;
+        QString size;
+        QString resolution;
+    } cases[] = {
+        {0, QStringLiteral("Image size           : %1 k").arg(bigSize / 1024),
+         QStringLiteral("Image resolution: 640x480")},
+        {1, QStringLiteral("Image size           : 1 k"), QStringLiteral("Image resolution: 16x12")},
+    };
+    for (const auto &c : cases) {
+        QTest::mouseClick(
+            form->FileListBox1->viewport(), Qt::LeftButton, {},
+            form->FileListBox1->visualRect(form->FileListBox1->model()->index(c.index, 0)).center());
+        EXPECT_EQ(form->FileListBox1->ItemIndex(), c.index);
+        EXPECT_EQ(form->Label2->text(), c.size);
+        EXPECT_EQ(form->Label3->text(), c.resolution);
+        EXPECT_TRUE(form->PMultiImage1->HasPicture());
+        // The decode went through the hook and ended idle.
+        EXPECT_FALSE(form->Gauge1->isVisible());
+        EXPECT_TRUE(form->FileListBox1->isEnabled());
+        EXPECT_EQ(TApplication::ScreenCursor(), TApplication::crDefault);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(MainFormTest, KeyHandlerDeletesRefreshesAndIgnoresWhileBusy)
+{
+    WriteFile(pics + "/one.jpg", "x");
+    WriteFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
+    Create();
+    const struct
+    {
+        uint16_t key;
+        bool busy;
+        int deletes;
+        bool refreshed;
+    } cases[] = {{46, false, 1, false},
+                 {116, false, 0, true},
+                 {46, true, 0, false},
+                 {116, true, 0, false},
+                 {65, false, 0, false}};
+    int fileNumber = 0;
+    for (const auto &c : cases) {
+        WriteFile(pics + "/new" + std::to_string(++fileNumber) + ".jpg", "x");
+        const int countBefore = form->FileListBox1->Count();
+        form->deletes = 0;
+        form->Gauge1->setVisible(c.busy);
+        uint16_t key = c.key;
+        form->FileListBox1KeyDown(key, Qt::NoModifier);
+        EXPECT_EQ(key, c.key);
+        EXPECT_EQ(form->deletes, c.deletes) << c.key << " busy " << c.busy;
+        EXPECT_EQ(form->FileListBox1->Count() > countBefore, c.refreshed) << c.key << " busy " << c.busy;
+    }
+    form->Gauge1->hide();
+
+    // Real keys: Del in the file list, Esc anywhere clicks the Delete button unless it is disabled.
+    form->deletes = 0;
+    form->FileListBox1->setFocus();
+    QTest::keyClick(form->FileListBox1, Qt::Key_Delete);
+    QTest::keyClick(form->FileListBox1, Qt::Key_Escape);
+    EXPECT_EQ(form->deletes, 2);
+    form->Delete->setEnabled(false);
+    QTest::keyClick(form->FileListBox1, Qt::Key_Escape);
+    EXPECT_EQ(form->deletes, 2);
+}
+
+TEST_F(MainFormTest, BusyStateFollowsTheProgressHook)
+{
+    Create();
+    ASSERT_TRUE(ImageLibProgress);
+    const struct
+    {
+        bool terminated;
+        int16_t percent;
+        bool result;
+        int gauge;
+        bool busy;
+    } steps[] = {
+        {false, 0, true, 0, true},      {false, 40, true, 40, true},    {false, 140, true, 40, true},
+        {false, 100, true, 100, false}, {false, 100, true, 100, false}, {false, 30, true, 30, true},
+        {true, 60, false, 30, true},    {true, 100, false, 30, true},
+    };
+    for (const auto &s : steps) {
+        if (s.terminated)
+            TApplication::Terminate();
+        EXPECT_EQ(ImageLibProgress(s.percent), s.result) << s.percent;
+        EXPECT_EQ(form->Gauge1->Progress(), s.gauge) << s.percent;
+        EXPECT_EQ(form->Gauge1->isVisible(), s.busy) << s.percent;
+        for (QWidget *control :
+             std::initializer_list<QWidget *>{form->DriveComboBox1, form->DirectoryListBox1,
+                                              form->FileListBox1, form->StringGrid1, form->Delete})
+            EXPECT_EQ(control->isEnabled(), !s.busy) << s.percent;
+        EXPECT_EQ(TApplication::ScreenCursor(), s.busy ? TApplication::crHourGlass : TApplication::crDefault);
+    }
+
+    // A load that stopped part-way ends the busy state through the end-of-load hook.
+    ASSERT_TRUE(ImageLibLoadEnded);
+    ImageLibLoadEnded();
+    EXPECT_FALSE(form->Gauge1->isVisible());
+    EXPECT_TRUE(form->FileListBox1->isEnabled());
+    EXPECT_EQ(TApplication::ScreenCursor(), TApplication::crDefault);
+}
+
+TEST_F(MainFormTest, TruncatedImageDoesNotLeaveTheWindowBusy)
+{
+    SaveJpeg("cut.jpg", 800, 600);
+    std::string bytes = ReadFile(pics + "/cut.jpg");
+    WriteFile(pics + "/cut.jpg", bytes.substr(0, bytes.size() / 3));
+    WriteFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
+    Create();
+    form->FileListBox1->SetItemIndex(0);
+    form->FileListBox1Change();
+    EXPECT_FALSE(form->Gauge1->isVisible());
+    EXPECT_TRUE(form->FileListBox1->isEnabled());
+    EXPECT_TRUE(form->Delete->isEnabled());
+    EXPECT_EQ(TApplication::ScreenCursor(), TApplication::crDefault);
+}
+
+TEST_F(MainFormTest, FirstRunWritesEveryKeyInWritingOrder)
+{
+    Create();
+    EXPECT_EQ(form->DirectoryListBox1->Directory(), home);
+    EXPECT_EQ(form->pos(), QPoint(100, 100));
+    EXPECT_EQ(form->StringGrid1->Cells(1, 1), "None");
+    ASSERT_TRUE(form->close());
+    EXPECT_TRUE(TApplication::Terminated());
+    EXPECT_EQ(ReadFile(iniPath),
+              "[Screen Position]\nTop=100\nLeft=100\n"
+              "[Options]\nDelete On Convert=0\nShow Statistics=0\nExtended File Formats=0\n"
+              "Use Targets=0\n"
+              "[Other]\nCurrent Directory=" +
+                  home +
+                  "\n"
+                  "[Targets]\nMove Files=0\n"
+                  "Target 1 Name=None\nTarget 1 Directory=Undefined\n"
+                  "Target 2 Name=None\nTarget 2 Directory=Undefined\n"
+                  "Target 3 Name=None\nTarget 3 Directory=Undefined\n"
+                  "Target 4 Name=None\nTarget 4 Directory=Undefined\n"
+                  "[Statistics]\nTotal Files Deleted=0\nTotal Space Deleted=0\n"
+                  "Total Files Transfered=0\nTotal Space Transfered=0\n");
+}
+
+TEST_F(MainFormTest, StoredValuesComeBackAndGoOutAgain)
+{
+    WriteFile(iniPath,
+              "[Screen Position]\nTop=0x78\nLeft=$50\n[Options]\nDelete On Convert=1\n"
+              "Show Statistics=1\nUse Targets=2\n[Targets]\nMove Files=1\nTarget 2 Name=\n"
+              "Target 3 Name=C\nTarget 3 Directory=/sorted/c\n[Statistics]\nTotal Files Deleted=70000\n"
+              "Total Space Deleted=0.5\n[Other]\nCurrent Directory=" +
+                  pics + "/./\n");
+    Create();
+    EXPECT_EQ(form->pos(), QPoint(80, 120));
+    EXPECT_TRUE(form->Deleteonconvert1->isChecked());
+    EXPECT_TRUE(form->UseTargets1->isChecked());
+    EXPECT_EQ(ClientHeight(), 311);
+    EXPECT_EQ(form->StringGrid1->Cells(1, 0), "");
+    EXPECT_EQ(form->StringGrid1->Cells(0, 1), "C");
+    EXPECT_EQ(form->Targets().Directory(3), "/sorted/c");
+    EXPECT_TRUE(form->Targets().MoveFiles);
+    EXPECT_EQ(form->Statistics().TotalFilesDeleted, 4464);
+    EXPECT_EQ(form->DirectoryListBox1->Directory(), pics);
+    EXPECT_EQ(form->DriveComboBox1->Drive(), form->DirectoryListBox1->Drive());
+
+    // Activation runs once per run: a later activation leaves the directory alone.
+    form->DirectoryListBox1->SetDirectory(home);
+    form->FormActivate();
+    EXPECT_EQ(form->DirectoryListBox1->Directory(), home);
+
+    ASSERT_TRUE(form->close());
+    const std::string text = ReadFile(iniPath);
+    for (const char *line :
+         {"Top=120\n", "Left=80\n", "Use Targets=1\n", "Total Files Deleted=4464\n",
+          "Total Space Deleted=0.5\n", "Target 2 Name=\n", "Target 3 Directory=/sorted/c\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_NE(text.find("Current Directory=" + home + "\n"), std::string::npos);
+}
+
+TEST_F(MainFormTest, RefusedWriteKeepsTheWindowOpenAndClosingAgainWritesAll)
+{
+    Create();
+    ASSERT_EQ(::rmdir((config + "/dralvo").c_str()), 0);
+    WriteFile(config + "/dralvo", "in the way");
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(TApplication::Terminated());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Unable to write to DRAL16.INI");
+
+    ASSERT_EQ(::unlink((config + "/dralvo").c_str()), 0);
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(TApplication::Terminated());
+    const std::string text = ReadFile(iniPath);
+    EXPECT_NE(text.find("Top=100\n"), std::string::npos);
+    EXPECT_NE(text.find("Target 4 Directory=Undefined\n"), std::string::npos);
+}
+
+TEST_F(MainFormTest, UnconvertibleTotalIsReportedAndNotOverwritten)
+{
+    WriteFile(iniPath,
+              "[Statistics]\nTotal Files Deleted=7\nTotal Space Deleted=2.25MB\n"
+              "Total Space Transfered=1.5\n[Options]\nShow Statistics=1\n[Targets]\nTarget 1 Name=A\n");
+    Create();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "'2.25MB' is not a valid floating point value");
+    // The rest was still read.
+    EXPECT_EQ(ClientHeight(), 311);
+    EXPECT_EQ(form->StringGrid1->Cells(0, 0), "A");
+    EXPECT_EQ(form->Statistics().TotalFilesDeleted, 7);
+
+    ASSERT_TRUE(form->close());
+    const std::string text = ReadFile(iniPath);
+    for (const char *line : {"Total Space Deleted=2.25MB\n", "Total Space Transfered=1.5\n",
+                             "Total Files Deleted=7\n", "Show Statistics=1\n", "Target 1 Name=A\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+}
+
+TEST_F(MainFormTest, HelpContentsOpensTheFileBesideTheProgram)
+{
+    Create();
+    QString opened;
+    TApplication::OpenDocumentHook = [&](const QString &path) {
+        opened = path;
+        return true;
+    };
+    TApplication::SetHelpFile(home + "/dralvo16.html");
+    form->Contents1Click();
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("was not found"), std::string::npos);
+
+    WriteFile(home + "/dralvo16.html", "<html></html>");
+    form->Contents1Click();
+    EXPECT_EQ(opened.toStdString(), home + "/dralvo16.html");
+    TApplication::OpenDocumentHook = nullptr;
+}
+
+} // namespace
