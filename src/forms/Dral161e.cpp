@@ -356,9 +356,7 @@ void TMainForm::StringGrid1Click()
     TApplication::Guarded([this] { RunStringGrid1Click(*this, OverForm); });
 }
 
-void TMainForm::ConfigureTargets1Click() {}
-
-void TMainForm::About1Click() {}
+// ConfigureTargets1Click and About1Click are in MainFormDialogs.cpp.
 
 // --- Window events --------------------------------------------------------------------------------------
 
