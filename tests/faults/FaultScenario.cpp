@@ -245,8 +245,12 @@ TFaultVerdict TFaultScenario::Verify(const TProcessResult &result) const
     }
 
     // A run that ended normally has done its work; one that did not has said why. A refused delete is
-    // silent by design, so only the delete may end normally with its file still there.
-    if (result.ExitCode == 0 && !verdict.Completed && op_ != TFaultOp::Delete)
+    // silent by design: the deleted file stays listed, and an old file that refuses to be overwritten
+    // brings the duplicate dialog back.
+    const bool silentRefusal =
+        op_ == TFaultOp::Delete ||
+        (op_ == TFaultOp::Overwrite && StateOf(targetDir_ + "/" + PhotoName) == TState::Old);
+    if (result.ExitCode == 0 && !verdict.Completed && !silentRefusal)
         fail("the program reported success but the operation did not complete");
     if (result.ExitCode != 0 && result.Signal == 0 && result.Stderr.empty())
         fail("the program failed without a message (exit " + std::to_string(result.ExitCode) + ")");
