@@ -76,12 +76,16 @@ bool ScanDirectory(const std::string &directory, const TFileMask &mask, std::vec
         return false;
     const int fd = ::dirfd(dir);
 
-    struct Entry
+    // The names go into one buffer and their case-folded copies into another; the sort moves only
+    // (offset, length) pairs and compares folded bytes with memcmp.
+    struct Span
     {
-        std::string folded;
-        std::string name;
+        std::size_t offset;
+        std::size_t length;
     };
-    std::vector<Entry> entries;
+    std::string raw;
+    std::string folded;
+    std::vector<Span> spans;
     while (const dirent *entry = ::readdir(dir)) {
         const char *name = entry->d_name;
         if (name[0] == '.')
@@ -98,18 +102,24 @@ bool ScanDirectory(const std::string &directory, const TFileMask &mask, std::vec
         }
         if (!regular)
             continue;
-        Entry e{std::string(view), std::string(view)};
-        std::transform(e.folded.begin(), e.folded.end(), e.folded.begin(), Fold);
-        entries.push_back(std::move(e));
+        spans.push_back({raw.size(), view.size()});
+        raw.append(view);
+        for (char c : view)
+            folded.push_back(Fold(c));
     }
     ::closedir(dir);
 
-    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
-        const int c = a.folded.compare(b.folded);
-        return c != 0 ? c < 0 : a.name < b.name;
+    std::sort(spans.begin(), spans.end(), [&](const Span &a, const Span &b) {
+        const int c =
+            std::memcmp(folded.data() + a.offset, folded.data() + b.offset, std::min(a.length, b.length));
+        if (c != 0)
+            return c < 0;
+        if (a.length != b.length)
+            return a.length < b.length;
+        return std::memcmp(raw.data() + a.offset, raw.data() + b.offset, a.length) < 0;
     });
-    names.reserve(entries.size());
-    for (Entry &e : entries)
-        names.push_back(std::move(e.name));
+    names.reserve(spans.size());
+    for (const Span &span : spans)
+        names.emplace_back(raw, span.offset, span.length);
     return true;
 }
