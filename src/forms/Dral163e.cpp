@@ -96,6 +96,10 @@ TAboutBox::TAboutBox(QWidget *parent) : TForm(parent)
     GroupBox1 = new QGroupBox(QStringLiteral("Totals "), this);
     GroupBox1->setGeometry(0, 77, ClientWidth, 65);
     GroupBox1->setFont(WindowsFont(QStringLiteral("MS Sans Serif"), 11, true));
+    // The caption sits in the frame's top edge, as on the designed form, so the first label fits below it.
+    GroupBox1->setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid palette(mid); margin-top: 6px; }"
+                                            "QGroupBox::title { subcontrol-origin: margin; "
+                                            "subcontrol-position: top left; left: 8px; padding: 0 2px; }"));
 
     // The labels reach to the box's edge (or to the next column): the texts written before each showing
     // are longer than the design captions, and the drive is a mount point of any length.

@@ -2,17 +2,23 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QFontMetrics>
+#include <QPainter>
 #include <QRadioButton>
 
 TRadioGroup::TRadioGroup(const QString &caption, const QStringList &items, int columns, QWidget *parent)
-    : QGroupBox(caption, parent), columns_(std::max(1, columns))
+    : QWidget(parent), caption_(caption), columns_(std::max(1, columns))
 {
     for (const QString &item : items) {
         auto *button = new QRadioButton(item, this);
         button->setAutoExclusive(true);
         buttons_.push_back(button);
     }
+    // The group is one stop in the tab order; the arrow keys move between its buttons.
+    setFocusPolicy(Qt::NoFocus);
+    if (!buttons_.empty())
+        setFocusProxy(buttons_.front());
     placeButtons();
 }
 
@@ -37,24 +43,49 @@ void TRadioGroup::SetItemIndex(int index)
     }
 }
 
+void TRadioGroup::paintEvent(QPaintEvent * /*event*/)
+{
+    QPainter painter(this);
+    const QFontMetrics metrics(font());
+    const int top = metrics.height() / 2;
+    // An etched frame: a dark line with a light one just inside and below it.
+    const QRect frame(0, top, width() - 2, height() - top - 2);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(frame);
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawRect(frame.translated(1, 1));
+    // The caption interrupts the top edge.
+    const QRect captionRect(6, 0, metrics.horizontalAdvance(caption_) + 4, metrics.height());
+    painter.fillRect(captionRect, palette().color(QPalette::Window));
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(captionRect, Qt::AlignCenter, caption_);
+}
+
 void TRadioGroup::resizeEvent(QResizeEvent *event)
 {
-    QGroupBox::resizeEvent(event);
+    QWidget::resizeEvent(event);
     placeButtons();
+}
+
+void TRadioGroup::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        placeButtons();
 }
 
 void TRadioGroup::placeButtons()
 {
     if (buttons_.empty())
         return;
-    // The area below the caption, split into equal columns and rows.
-    const int top = QFontMetrics(font()).height();
+    // The area inside the frame and below the caption, split into equal columns and rows.
+    const int top = QFontMetrics(font()).height() - 1;
     const int rows = (Count() + columns_ - 1) / columns_;
     const int cellWidth = std::max(1, (width() - 8) / columns_);
-    const int cellHeight = std::max(1, (height() - top - 2) / rows);
+    const int cellHeight = std::max(1, (height() - top - 3) / rows);
     for (int i = 0; i < Count(); ++i) {
         const int column = i % columns_;
         const int row = i / columns_;
-        Button(i)->setGeometry(4 + column * cellWidth, top + row * cellHeight, cellWidth, cellHeight);
+        Button(i)->setGeometry(4 + column * cellWidth, top + row * cellHeight, cellWidth - 2, cellHeight);
     }
 }

@@ -1,19 +1,21 @@
 #pragma once
 
-#include <QGroupBox>
 #include <QStringList>
+#include <QWidget>
 #include <vector>
 
 class QRadioButton;
 
-// A captioned frame of radio buttons laid out in Columns columns, filled row by row. ItemIndex is the
-// checked button's index, -1 when none is checked; setting it checks that button (and -1 clears them all).
-class TRadioGroup : public QGroupBox
+// A captioned, etched frame of radio buttons laid out in Columns columns, filled row by row; the caption
+// sits in the frame's top edge. ItemIndex is the checked button's index, -1 when none is checked; setting
+// it checks that button (and -1 clears them all).
+class TRadioGroup : public QWidget
 {
     Q_OBJECT
   public:
     TRadioGroup(const QString &caption, const QStringList &items, int columns, QWidget *parent = nullptr);
 
+    const QString &Caption() const { return caption_; }
     int ItemIndex() const;
     void SetItemIndex(int index);
 
@@ -21,11 +23,14 @@ class TRadioGroup : public QGroupBox
     int Count() const { return static_cast<int>(buttons_.size()); }
 
   protected:
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
   private:
     void placeButtons();
 
+    QString caption_;
     std::vector<QRadioButton *> buttons_;
     int columns_ = 1;
 };
