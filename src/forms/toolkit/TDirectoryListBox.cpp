@@ -17,6 +17,7 @@
 #include <QStyle>
 
 #include "forms/toolkit/Drives.h"
+#include "forms/toolkit/FolderIcons.h"
 #include "forms/toolkit/TApplication.h"
 #include "forms/toolkit/TFileListBox.h"
 
@@ -104,8 +105,8 @@ void TDirectoryListBox::SetDrive(const std::string &drive)
 void TDirectoryListBox::fill()
 {
     clear();
-    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const QIcon openIcon = OpenFolderIcon();
+    const QIcon closedIcon = ClosedFolderIcon();
     const QSize itemSize(1, itemHeight_);
 
     // The ancestors, from "/" down to the open directory.
