@@ -2,9 +2,42 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
-RowReducer::RowReducer(int sourceWidth, int sourceHeight, QSize dest)
-    : sourceWidth_(std::max(sourceWidth, 1)), sourceHeight_(std::max(sourceHeight, 1))
+namespace {
+
+int ChannelsOf(RowFormat format)
+{
+    switch (format) {
+    case RowFormat::Argb32:
+    case RowFormat::Rgba32:
+        return 4;
+    case RowFormat::Rgb24:
+        return 3;
+    case RowFormat::Grey8:
+    case RowFormat::InvertedGrey8:
+        return 1;
+    }
+    return 4;
+}
+
+// Adds n bytes to n sums. The fixed-length inner block lets the compiler use vector adds.
+template <typename Sum> void AddBytes(Sum *__restrict sums, const uint8_t *__restrict bytes, size_t n)
+{
+    constexpr size_t kBlock = 32;
+    size_t i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+        for (size_t k = 0; k < kBlock; ++k)
+            sums[i + k] = static_cast<Sum>(sums[i + k] + bytes[i + k]);
+    for (; i < n; ++i)
+        sums[i] = static_cast<Sum>(sums[i] + bytes[i]);
+}
+
+} // namespace
+
+RowReducer::RowReducer(int sourceWidth, int sourceHeight, QSize dest, RowFormat format)
+    : sourceWidth_(std::max(sourceWidth, 1)), sourceHeight_(std::max(sourceHeight, 1)), format_(format),
+      channels_(ChannelsOf(format))
 {
     const int w = std::clamp(dest.width(), 1, sourceWidth_);
     const int h = std::clamp(dest.height(), 1, sourceHeight_);
@@ -12,42 +45,62 @@ RowReducer::RowReducer(int sourceWidth, int sourceHeight, QSize dest)
     if (dest_.isNull())
         throw std::bad_alloc();
     dest_.fill(0);
-    destColumn_.resize(sourceWidth_);
-    for (int x = 0; x < sourceWidth_; ++x)
-        destColumn_[x] = static_cast<int>(int64_t{x} * w / sourceWidth_);
+    // Source column x belongs to dest column x * w / W, so dest column d starts at ceil(d * W / w).
+    runStart_.resize(size_t(w) + 1);
+    for (int d = 0; d <= w; ++d)
+        runStart_[d] = static_cast<int>((int64_t{d} * sourceWidth_ + w - 1) / w);
     sampleColumn_.resize(w);
     for (int x = 0; x < w; ++x)
         sampleColumn_[x] = static_cast<int>((2 * int64_t{x} + 1) * sourceWidth_ / (2 * int64_t{w}));
-    sums_.assign(size_t(w) * 4, 0);
-    counts_.assign(w, 0);
+    if (w == sourceWidth_ && h == sourceHeight_)
+        return; // rows are copied, nothing to sum
+    const int64_t rowsPerDestRow = (int64_t{sourceHeight_} + h - 1) / h;
+    const size_t sumCount = size_t(sourceWidth_) * size_t(channels_);
+    if (rowsPerDestRow * 255 <= std::numeric_limits<uint16_t>::max())
+        sums16_.assign(sumCount, 0);
+    else if (rowsPerDestRow * 255 <= std::numeric_limits<uint32_t>::max())
+        sums32_.assign(sumCount, 0);
+    else
+        sums64_.assign(sumCount, 0);
 }
 
-void RowReducer::AddRow(int y, const uint32_t *row)
+void RowReducer::AddRow(int y, const uint8_t *row)
 {
     if (y < 0 || y >= sourceHeight_)
         return;
     const int w = dest_.width();
     const int destRow = static_cast<int>(int64_t{y} * dest_.height() / sourceHeight_);
     if (w == sourceWidth_ && dest_.height() == sourceHeight_) {
-        std::memcpy(dest_.scanLine(destRow), row, size_t(w) * 4);
+        auto *out = reinterpret_cast<uint32_t *>(dest_.scanLine(destRow));
+        if (format_ == RowFormat::Argb32) {
+            std::memcpy(out, row, size_t(w) * 4);
+            return;
+        }
+        const bool invert = format_ == RowFormat::InvertedGrey8;
+        uint32_t channels[4] = {};
+        for (int x = 0; x < w; ++x, row += channels_) {
+            for (int c = 0; c < channels_; ++c)
+                channels[c] = invert ? 255u - row[c] : row[c];
+            out[x] = Pack(channels);
+        }
         return;
     }
     if (destRow != currentDestRow_) {
         Flush();
         currentDestRow_ = destRow;
     }
-    uint64_t *sums = sums_.data();
-    uint32_t *counts = counts_.data();
-    const int *columns = destColumn_.data();
-    for (int x = 0; x < sourceWidth_; ++x) {
-        const uint32_t p = row[x];
-        uint64_t *s = sums + size_t(columns[x]) * 4;
-        s[0] += p & 0xff;
-        s[1] += (p >> 8) & 0xff;
-        s[2] += (p >> 16) & 0xff;
-        s[3] += p >> 24;
-        ++counts[columns[x]];
-    }
+    if (!sums16_.empty())
+        Accumulate(sums16_, row);
+    else if (!sums32_.empty())
+        Accumulate(sums32_, row);
+    else
+        Accumulate(sums64_, row);
+    ++rowsSummed_;
+}
+
+template <typename Sum> void RowReducer::Accumulate(std::vector<Sum> &sums, const uint8_t *row)
+{
+    AddBytes(sums.data(), row, sums.size());
 }
 
 void RowReducer::SampleRow(int y, const uint32_t *row, int xStart, int xStep)
@@ -72,23 +125,63 @@ void RowReducer::SampleRow(int y, const uint32_t *row, int xStart, int xStep)
     }
 }
 
+uint32_t RowReducer::Pack(const uint32_t *channels) const
+{
+    switch (format_) {
+    case RowFormat::Argb32: {
+        // The channels are in the row's memory order, which is the picture's too.
+        const uint8_t bytes[4] = {uint8_t(channels[0]), uint8_t(channels[1]), uint8_t(channels[2]),
+                                  uint8_t(channels[3])};
+        uint32_t p = 0;
+        std::memcpy(&p, bytes, 4);
+        return p;
+    }
+    case RowFormat::Rgb24:
+        return 0xff000000u | channels[0] << 16 | channels[1] << 8 | channels[2];
+    case RowFormat::Rgba32:
+        return channels[3] << 24 | channels[0] << 16 | channels[1] << 8 | channels[2];
+    case RowFormat::Grey8:
+    case RowFormat::InvertedGrey8: // inverted before packing
+        return 0xff000000u | channels[0] * 0x010101u;
+    }
+    return 0;
+}
+
+template <typename Sum> void RowReducer::FlushSums(std::vector<Sum> &sums)
+{
+    auto *out = reinterpret_cast<uint32_t *>(dest_.scanLine(currentDestRow_));
+    const Sum *s = sums.data();
+    for (int d = 0; d < dest_.width(); ++d) {
+        const int x0 = runStart_[d];
+        const int x1 = runStart_[size_t(d) + 1];
+        uint64_t total[4] = {};
+        for (const Sum *p = s + size_t(x0) * channels_, *end = s + size_t(x1) * channels_; p < end;
+             p += channels_)
+            for (int c = 0; c < channels_; ++c)
+                total[c] += p[c];
+        const uint64_t n = uint64_t(x1 - x0) * uint64_t(rowsSummed_);
+        if (format_ == RowFormat::InvertedGrey8)
+            total[0] = 255 * n - total[0];
+        uint32_t channels[4] = {};
+        for (int c = 0; c < channels_; ++c)
+            channels[c] = static_cast<uint32_t>((total[c] + n / 2) / n);
+        out[d] = Pack(channels);
+    }
+    std::fill(sums.begin(), sums.end(), Sum{0});
+}
+
 void RowReducer::Flush()
 {
-    if (currentDestRow_ < 0)
-        return;
-    auto *out = reinterpret_cast<uint32_t *>(dest_.scanLine(currentDestRow_));
-    for (int x = 0; x < dest_.width(); ++x) {
-        const uint32_t n = counts_[x];
-        if (n == 0)
-            continue;
-        const uint64_t *s = &sums_[size_t(x) * 4];
-        const uint64_t half = n / 2;
-        out[x] = uint32_t((s[0] + half) / n) | uint32_t((s[1] + half) / n) << 8 |
-                 uint32_t((s[2] + half) / n) << 16 | uint32_t((s[3] + half) / n) << 24;
+    if (currentDestRow_ >= 0 && rowsSummed_ > 0) {
+        if (!sums16_.empty())
+            FlushSums(sums16_);
+        else if (!sums32_.empty())
+            FlushSums(sums32_);
+        else
+            FlushSums(sums64_);
     }
-    std::fill(sums_.begin(), sums_.end(), 0);
-    std::fill(counts_.begin(), counts_.end(), 0);
     currentDestRow_ = -1;
+    rowsSummed_ = 0;
 }
 
 QImage RowReducer::Take()

@@ -6,36 +6,58 @@
 #include <QImage>
 #include <QSize>
 
-// Reduces an image to a smaller size while its rows stream in, keeping only one row of sums besides the
-// reduced picture. Pixels are 0xAARRGGBB values.
+// How the pixels of a source row are laid out in memory.
+enum class RowFormat {
+    Argb32,       // 0xAARRGGBB values in native byte order
+    Rgb24,        // R, G, B bytes
+    Rgba32,       // R, G, B, A bytes
+    Grey8,        // one byte, 0 is black
+    InvertedGrey8 // one byte, 0 is white
+};
+
+// Reduces an image to a smaller size while its rows stream in, keeping one row of per-column sums besides
+// the reduced picture. Each reduced pixel is the rounded mean of its box of source pixels. The reduced
+// picture is ARGB32.
 class RowReducer
 {
   public:
     // dest is clamped to 1 .. the source size.
-    RowReducer(int sourceWidth, int sourceHeight, QSize dest);
+    RowReducer(int sourceWidth, int sourceHeight, QSize dest, RowFormat format = RowFormat::Argb32);
 
     int SourceWidth() const { return sourceWidth_; }
     int SourceHeight() const { return sourceHeight_; }
 
-    // Box reduction: rows arrive in increasing or in decreasing order (bottom-up files), each once.
-    void AddRow(int y, const uint32_t *row);
+    // Box reduction: rows arrive in increasing or in decreasing order (bottom-up files), each once. row
+    // holds SourceWidth() pixels in the reducer's format.
+    void AddRow(int y, const uint8_t *row);
+    void AddRow(int y, const uint32_t *row) { AddRow(y, reinterpret_cast<const uint8_t *>(row)); }
 
-    // Nearest-pixel sampling for rows that arrive in passes (interlaced files): only the columns
-    // xStart, xStart + xStep, ... of row are taken.
+    // Nearest-pixel sampling for rows that arrive in passes (interlaced files), Argb32 rows only: only the
+    // columns xStart, xStart + xStep, ... of row are taken.
     void SampleRow(int y, const uint32_t *row, int xStart, int xStep);
 
     // The reduced picture; rows never reached stay transparent.
     QImage Take();
 
   private:
+    template <typename Sum> void Accumulate(std::vector<Sum> &sums, const uint8_t *row);
+    template <typename Sum> void FlushSums(std::vector<Sum> &sums);
     void Flush();
+    // channels: the mean of each channel in the row's byte order, grey already inverted.
+    uint32_t Pack(const uint32_t *channels) const;
 
     int sourceWidth_ = 0;
     int sourceHeight_ = 0;
+    RowFormat format_ = RowFormat::Argb32;
+    int channels_ = 4;
     QImage dest_;
-    std::vector<int> destColumn_;   // dest column of each source column
+    std::vector<int> runStart_;     // first source column of each dest column, and the source width
     std::vector<int> sampleColumn_; // source column sampled by each dest column
-    std::vector<uint64_t> sums_;    // 4 channel sums per dest column of the current dest row
-    std::vector<uint32_t> counts_;  // source pixels summed per dest column
+    // Channel sums of each source column over the rows of the current dest row; the narrowest type that
+    // cannot overflow for the number of source rows per dest row is the one in use.
+    std::vector<uint16_t> sums16_;
+    std::vector<uint32_t> sums32_;
+    std::vector<uint64_t> sums64_;
     int currentDestRow_ = -1;
+    int rowsSummed_ = 0;
 };

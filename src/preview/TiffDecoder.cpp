@@ -3,6 +3,7 @@
 #include "preview/ImageDecoder.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include <tiffio.h>
@@ -58,10 +59,11 @@ class TiffDecoder : public ImageDecoder
             !TIFFGetField(r.tiff, TIFFTAG_IMAGELENGTH, &height) || width == 0 || height == 0 ||
             uint64_t{width} * height > uint64_t(kMaxImagePixels))
             return result;
+        const std::optional<RowFormat> scanlineFormat = ScanlineFormat(r.tiff);
         RowReducer reducer(static_cast<int>(width), static_cast<int>(height),
-                           PreviewSize(width, height, target));
-        const bool ok = CanReadScanlines(r.tiff) ? ReadScanlines(r.tiff, reducer, progress)
-                                                 : ReadRgbaBands(r.tiff, reducer, progress);
+                           PreviewSize(width, height, target), scanlineFormat.value_or(RowFormat::Argb32));
+        const bool ok = scanlineFormat ? ReadScanlines(r.tiff, reducer, progress)
+                                       : ReadRgbaBands(r.tiff, reducer, progress);
         if (!ok)
             return result;
         result.status = progress.Stopped() ? DecodeStatus::Stopped : DecodeStatus::Completed;
@@ -91,47 +93,37 @@ class TiffDecoder : public ImageDecoder
         return l;
     }
 
-    // 8-bit grey, RGB or RGBA in contiguous strips: the layouts that stream a row at a time.
-    static bool CanReadScanlines(TIFF *tiff)
+    // 8-bit grey, RGB or RGBA in contiguous strips: the layouts that stream a row at a time, straight
+    // into the reducer.
+    static std::optional<RowFormat> ScanlineFormat(TIFF *tiff)
     {
         const Layout l = LayoutOf(tiff);
         if (TIFFIsTiled(tiff) || l.planar != PLANARCONFIG_CONTIG || l.bits != 8 ||
             l.compression == COMPRESSION_OJPEG || l.compression == COMPRESSION_JPEG)
-            return false;
-        if (l.photometric == PHOTOMETRIC_RGB)
-            return l.samples == 3 || l.samples == 4;
-        if (l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE)
-            return l.samples == 1;
-        return false;
+            return std::nullopt;
+        if (l.photometric == PHOTOMETRIC_RGB && l.samples == 3)
+            return RowFormat::Rgb24;
+        if (l.photometric == PHOTOMETRIC_RGB && l.samples == 4)
+            return RowFormat::Rgba32;
+        if (l.photometric == PHOTOMETRIC_MINISBLACK && l.samples == 1)
+            return RowFormat::Grey8;
+        if (l.photometric == PHOTOMETRIC_MINISWHITE && l.samples == 1)
+            return RowFormat::InvertedGrey8;
+        return std::nullopt;
     }
 
     static bool ReadScanlines(TIFF *tiff, RowReducer &reducer, ProgressReporter &progress)
     {
-        const Layout l = LayoutOf(tiff);
         const int w = reducer.SourceWidth();
         const int h = reducer.SourceHeight();
-        if (TIFFScanlineSize64(tiff) < uint64_t(w) * l.samples)
+        if (TIFFScanlineSize64(tiff) < uint64_t(w) * LayoutOf(tiff).samples)
             return false;
         std::vector<uint8_t> line(static_cast<size_t>(TIFFScanlineSize64(tiff)));
-        std::vector<uint32_t> row(w);
-        const bool invert = l.photometric == PHOTOMETRIC_MINISWHITE;
         progress.BeginPass(0, 1, h);
         for (int y = 0; y < h; ++y) {
             if (TIFFReadScanline(tiff, line.data(), static_cast<uint32_t>(y), 0) < 0)
                 return false;
-            const uint8_t *s = line.data();
-            if (l.samples == 1) {
-                for (int x = 0; x < w; ++x) {
-                    const uint32_t g = invert ? 255u - s[x] : s[x];
-                    row[x] = 0xff000000u | g * 0x010101u;
-                }
-            } else {
-                for (int x = 0; x < w; ++x, s += l.samples) {
-                    const uint32_t a = l.samples == 4 ? s[3] : 0xffu;
-                    row[x] = a << 24 | uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | s[2];
-                }
-            }
-            reducer.AddRow(y, row.data());
+            reducer.AddRow(y, line.data());
             if (!progress.Advance(y + 1))
                 break;
         }
