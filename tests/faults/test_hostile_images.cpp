@@ -190,7 +190,7 @@ TEST(HostileImages, NoCrashNoRunawayMemoryAndTheBusyStateEnds)
     for (const char *format : formats) {
         const std::string path = scratch.Path() + "/original." + format;
         const std::string command =
-            "convert -size 96x64 gradient:navy-orange -attenuate 0.4 +noise Gaussian '" + path +
+            "convert -seed 7 -size 96x64 gradient:navy-orange -attenuate 0.4 +noise Gaussian '" + path +
             "' 2>/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0) << "ImageMagick's convert is needed: " << command;
         originals[format] = ReadFileBytes(path).value_or(std::string());

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Writes small valid images of every format the readers take into <dir>/<format>/, as seed corpora for
+# the image fuzzers: several sizes, colour depths and encodings per format, made with ImageMagick.
+#   fuzz/make-seeds.sh build-fuzz/corpus
+set -euo pipefail
+out=${1:?usage: make-seeds.sh <corpus dir>}
+command -v convert >/dev/null || { echo "make-seeds.sh: ImageMagick's convert is needed" >&2; exit 1; }
+
+sources=(
+  "-size 16x12 gradient:navy-orange"
+  "-size 7x5 xc:red"
+  "-seed 7 -size 33x17 plasma:fractal"
+  "-size 24x24 pattern:checkerboard"
+)
+declare -A variants=(
+  [jpg]="-quality:85 -interlace:Plane -colorspace:Gray -sampling-factor:4:1:1"
+  [gif]="-colors:2 -colors:16 -interlace:GIF -colors:256"
+  [bmp]="-type:Palette -type:TrueColor -type:Bilevel -compress:RLE -type:TrueColorAlpha"
+  [pcx]="-type:Palette -type:TrueColor -type:Bilevel -type:Grayscale"
+  [png]="-type:Palette -type:Grayscale -interlace:PNG -type:TrueColorAlpha -depth:16"
+  [tif]="-compress:None -compress:LZW -compress:RLE -compress:JPEG -type:Palette -define:tiff:tile-geometry=16x16"
+)
+for format in "${!variants[@]}"; do
+  mkdir -p "$out/$format"
+  n=0
+  for src in "${sources[@]}"; do
+    # shellcheck disable=SC2086
+    convert $src "$out/$format/seed-$n.$format"
+    n=$((n + 1))
+    for option in ${variants[$format]}; do
+      # "-name:value" becomes "-name value"; a bare "-define:x=y" keeps its value whole.
+      name=${option%%:*}
+      value=${option#*:}
+      # shellcheck disable=SC2086
+      convert $src "$name" "$value" "$out/$format/seed-$n.$format" 2>/dev/null || true
+      n=$((n + 1))
+    done
+  done
+  echo "$format: $(ls "$out/$format" | wc -l) seeds"
+done
