@@ -127,6 +127,13 @@ TEST_F(FileListTest, UserSelectionFiresChangeAndKeyDownGetsTheVirtualKey)
     QTest::keyClick(&list, Qt::Key_Delete);
     QTest::keyClick(&list, Qt::Key_F5);
     EXPECT_EQ(keys, (std::vector<uint16_t>{40, 46, 116}));
+
+    // After a re-read with the focus in the list, Down selects the first entry.
+    list.Update();
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(list.ItemIndex(), 0);
+    EXPECT_EQ(indexAtChange, 0);
 }
 
 TEST_F(FileListTest, NonUtf8NameIsListedAndRoundTrips)

@@ -115,5 +115,12 @@ void TFileListBox::keyPressEvent(QKeyEvent *event)
 {
     if (OnKeyDown)
         OnKeyDown(VirtualKeyOf(event->key()), event->modifiers());
+    // With nothing selected the arrow keys select the first entry. (The view keeps a current row without
+    // a selection after focus comes in, from which Down would skip the first file.)
+    if ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) && ItemIndex() < 0 && Count() > 0) {
+        selectionModel()->setCurrentIndex(model_.index(0), QItemSelectionModel::ClearAndSelect);
+        event->accept();
+        return;
+    }
     QListView::keyPressEvent(event);
 }
