@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -130,7 +132,8 @@ TEST_F(FileListTest, UserSelectionFiresChangeAndKeyDownGetsTheVirtualKey)
 
     // After a re-read with the focus in the list, Down selects the first entry.
     list.Update();
-    list.setFocus();
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(&list, &focusIn);
     QTest::keyClick(&list, Qt::Key_Down);
     EXPECT_EQ(list.ItemIndex(), 0);
     EXPECT_EQ(indexAtChange, 0);
