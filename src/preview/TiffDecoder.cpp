@@ -1,5 +1,5 @@
 // TIFF through libtiff: common 8-bit stripped files row by row, every other kind through libtiff's RGBA
-// reader in bands of strips or tiles.
+// reader in bands of strips or tiles. TiffFile keeps the file's share of memory near one strip or less.
 #include "preview/ImageDecoder.h"
 
 #include <algorithm>
@@ -10,26 +10,12 @@
 
 #include "preview/PreviewSize.h"
 #include "preview/RowReducer.h"
+#include "preview/TiffFile.h"
 
 namespace {
 
 constexpr tmsize_t kMaxLibraryAlloc = tmsize_t{256} << 20;
 constexpr int64_t kMaxBandBytes = int64_t{256} << 20;
-
-int Silent(TIFF *, void *, const char *, const char *, va_list)
-{
-    return 1;
-}
-
-struct TiffReader
-{
-    TIFF *tiff = nullptr;
-    ~TiffReader()
-    {
-        if (tiff)
-            TIFFClose(tiff);
-    }
-};
 
 inline uint32_t FromAbgr(uint32_t p)
 {
@@ -42,28 +28,21 @@ class TiffDecoder : public ImageDecoder
     DecodeResult Decode(const std::string &path, QSize target, ProgressReporter &progress) override
     {
         DecodeResult result;
-        TiffReader r;
-        TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
-        if (!options)
-            return result;
-        TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxLibraryAlloc);
-        TIFFOpenOptionsSetErrorHandlerExtR(options, &Silent, nullptr);
-        TIFFOpenOptionsSetWarningHandlerExtR(options, &Silent, nullptr);
-        r.tiff = TIFFOpenExt(path.c_str(), "r", options);
-        TIFFOpenOptionsFree(options);
-        if (!r.tiff)
+        TiffFile file(path, kMaxLibraryAlloc);
+        TIFF *tiff = file.Tiff();
+        if (!tiff)
             return result;
         uint32_t width = 0;
         uint32_t height = 0;
-        if (!TIFFGetField(r.tiff, TIFFTAG_IMAGEWIDTH, &width) ||
-            !TIFFGetField(r.tiff, TIFFTAG_IMAGELENGTH, &height) || width == 0 || height == 0 ||
+        if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) ||
+            !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) || width == 0 || height == 0 ||
             uint64_t{width} * height > uint64_t(kMaxImagePixels))
             return result;
-        const std::optional<RowFormat> scanlineFormat = ScanlineFormat(r.tiff);
+        const std::optional<RowFormat> scanlineFormat = ScanlineFormat(tiff);
         RowReducer reducer(static_cast<int>(width), static_cast<int>(height),
                            PreviewSize(width, height, target), scanlineFormat.value_or(RowFormat::Argb32));
-        const bool ok = scanlineFormat ? ReadScanlines(r.tiff, reducer, progress)
-                                       : ReadRgbaBands(r.tiff, reducer, progress);
+        const bool ok =
+            scanlineFormat ? ReadScanlines(file, reducer, progress) : ReadRgbaBands(tiff, reducer, progress);
         if (!ok)
             return result;
         result.status = progress.Stopped() ? DecodeStatus::Stopped : DecodeStatus::Completed;
@@ -112,8 +91,9 @@ class TiffDecoder : public ImageDecoder
         return std::nullopt;
     }
 
-    static bool ReadScanlines(TIFF *tiff, RowReducer &reducer, ProgressReporter &progress)
+    static bool ReadScanlines(TiffFile &file, RowReducer &reducer, ProgressReporter &progress)
     {
+        TIFF *tiff = file.Tiff();
         const int w = reducer.SourceWidth();
         const int h = reducer.SourceHeight();
         if (TIFFScanlineSize64(tiff) < uint64_t(w) * LayoutOf(tiff).samples)
@@ -123,6 +103,7 @@ class TiffDecoder : public ImageDecoder
         for (int y = 0; y < h; ++y) {
             if (TIFFReadScanline(tiff, line.data(), static_cast<uint32_t>(y), 0) < 0)
                 return false;
+            file.RowDecoded(static_cast<uint32_t>(y));
             reducer.AddRow(y, line.data());
             if (!progress.Advance(y + 1))
                 break;
