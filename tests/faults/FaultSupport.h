@@ -7,6 +7,15 @@
 
 // Small helpers of the fault tests: files, directories and child processes.
 
+// Set when the tests are built with AddressSanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+#define DRALVO_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DRALVO_UNDER_ASAN 1
+#endif
+#endif
+
 std::optional<std::string> ReadFileBytes(const std::string &path);
 void WriteFileBytes(const std::string &path, const std::string &bytes);
 // Deterministic bytes that differ with seed.

@@ -32,7 +32,21 @@ struct TTally
     int Cases = 0;
     int Injected = 0;
     int Safe = 0;
+    int SanitizerOnly = 0;
 };
+
+// Under AddressSanitizer some of the calls belong to the sanitizer's own runtime (it probes memory with a
+// write it expects to fail with EFAULT); a fault there stops the runtime before the program runs. Such a
+// case says nothing about the program and is left out, in the sanitizer build only.
+bool FaultHitTheSanitizer(const TProcessResult &result)
+{
+#ifdef DRALVO_UNDER_ASAN
+    return result.Stderr.find("CHECK failed: sanitizer_") != std::string::npos;
+#else
+    (void)result;
+    return false;
+#endif
+}
 std::map<std::string, TTally> Tallies;
 
 class TTallyPrinter : public ::testing::Environment
@@ -44,6 +58,11 @@ class TTallyPrinter : public ::testing::Environment
         for (const auto &[op, tally] : Tallies) {
             std::printf("[ faults ] %-18s %4d fault cases (%4d injected), %4d files kept safe\n", op.c_str(),
                         tally.Cases, tally.Injected, tally.Safe);
+            if (tally.SanitizerOnly > 0)
+                std::printf(
+                    "[ faults ] %-18s %4d cases skipped: the fault hit the sanitizer's runtime, not the "
+                    "program\n",
+                    op.c_str(), tally.SanitizerOnly);
             total.Cases += tally.Cases;
             total.Injected += tally.Injected;
             total.Safe += tally.Safe;
@@ -137,6 +156,10 @@ TEST_P(FaultInjection, EveryCallFailingOnceKeepsTheFiles)
             const TProcessResult result = RunProcess(argv);
             const bool injected =
                 ReadFileBytes(log).value_or(std::string()).find("(INJECTED)") != std::string::npos;
+            if (FaultHitTheSanitizer(result)) {
+                ++tally.SanitizerOnly;
+                continue;
+            }
             const TFaultVerdict verdict = scenario.Verify(result);
             ++tally.Cases;
             tally.Injected += injected ? 1 : 0;

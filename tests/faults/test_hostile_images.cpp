@@ -14,14 +14,6 @@
 #include "preview/ImageLibProgress.h"
 #include "preview/TPMultiImage.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define DRALVO_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DRALVO_UNDER_ASAN 1
-#endif
-#endif
-
 namespace {
 
 // The main window's gauge, browsing controls and cursor, as the hook drives them.
