@@ -116,7 +116,9 @@ class BmpDecoder : public ImageDecoder
             }
         }
         const int64_t stride = (width * bpp + 31) / 32 * 4;
-        if (!file.Seek(dataOffset))
+        // A file too short for even one row fails here, before the row buffers are sized by its header: a
+        // few hundred bytes claiming a width of 200 million pixels would otherwise take gigabytes.
+        if (int64_t{dataOffset} + stride > file.Size() || !file.Seek(dataOffset))
             return result;
         const int w = static_cast<int>(width);
         const int ht = static_cast<int>(height);

@@ -208,6 +208,13 @@ TEST(HostileImages, NoCrashNoRunawayMemoryAndTheBusyStateEnds)
             variants.push_back({"cut at " + std::to_string(cut), original.substr(0, cut)});
         for (unsigned seed = 0; seed < 24; ++seed)
             variants.push_back({"flipped #" + std::to_string(seed), FlipBits(original, seed, 1 + seed % 8)});
+        // One row of 200 million pixels in a file of a few hundred bytes.
+        if (std::string(format) == "bmp") {
+            std::string wide = original.substr(0, 200);
+            PutLe32(wide, 18, 0x0c004010u);
+            PutLe32(wide, 22, 1);
+            variants.push_back({"one huge row", wide});
+        }
         for (const uint32_t huge : {0u, 65535u, 0x7fffffffu, 0xffffffffu}) {
             const std::string oversized = OversizeHeader(format, original, huge);
             variants.push_back({"size " + std::to_string(huge), oversized});
