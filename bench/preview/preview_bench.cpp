@@ -5,8 +5,9 @@
 //   preview_bench plain-tif <file>        libtiff scanline by scanline at full size, no reduction
 //   preview_bench run <command...>        any peer command
 //
-// Prints: <seconds> <peak kB> <baseline kB>. The baseline is the resident size of the process just before
-// the load starts (0 for peer commands), so peak minus baseline is what the load added.
+// Prints: <seconds> <peak kB> <baseline kB> <cpu seconds>. The cpu seconds are the child's user plus system
+// time, steadier than the wall time on a shared machine. The baseline is the resident size of the process
+// just before the load starts (0 for peer commands), so peak minus baseline is what the load added.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -133,6 +134,8 @@ int main(int argc, char **argv)
     char buffer[32] = {};
     const ssize_t n = read(pipeFds[0], buffer, sizeof buffer - 1);
     const long baseline = n > 0 ? std::atol(buffer) : 0;
-    std::printf("%.3f %ld %ld\n", seconds, usage.ru_maxrss, baseline);
+    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::printf("%.3f %ld %ld %.3f\n", seconds, usage.ru_maxrss, baseline, cpu);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }

@@ -19,17 +19,18 @@ make_image base.jpg 6000x4000 "-quality 90 -interlace none"
 make_image prog.jpg 6000x4000 "-quality 90 -interlace JPEG"
 make_image big.png 8000x6000 ""
 make_image big.tif 6000x4000 "-compress LZW"
+make_image strip.tif 6000x4000 "-compress LZW -define tiff:rows-per-strip=4000" # the whole image in one strip
 make_image big.bmp 6000x4000 "-type TrueColor"
 make_image big.pcx 4000x3000 ""
 make_image big.gif 2400x1600 ""
 
-# Best of $runs: prints "seconds peakKB baselineKB".
+# Best of $runs by CPU time: prints "seconds peakKB baselineKB cpuSeconds".
 best() {
     bestline=""
     i=0
     while [ $i -lt "$runs" ]; do
         line=$("$bench" "$@" || true)
-        if [ -z "$bestline" ] || [ "$(echo "$line $bestline" | awk '{print ($1 < $4)}')" = 1 ]; then
+        if [ -z "$bestline" ] || [ "$(echo "$line $bestline" | awk '{print ($4 < $8)}')" = 1 ]; then
             bestline=$line
         fi
         i=$((i + 1))
@@ -37,11 +38,11 @@ best() {
     echo "$bestline"
 }
 
-printf '%-9s %-26s %9s %10s %10s\n' file program seconds "peak MB" "added MB"
+printf '%-9s %-26s %9s %9s %10s %10s\n' file program seconds "cpu s" "peak MB" "added MB"
 row() { # file label result
-    echo "$3" | awk -v f="$1" -v l="$2" '{printf "%-9s %-26s %9.3f %10.1f %10.1f\n", f, l, $1, $2/1024, ($2-$3)/1024}'
+    echo "$3" | awk -v f="$1" -v l="$2" '{printf "%-9s %-26s %9.3f %9.3f %10.1f %10.1f\n", f, l, $1, $4, $2/1024, ($2-$3)/1024}'
 }
-for f in base.jpg prog.jpg big.png big.tif big.bmp big.pcx big.gif; do
+for f in base.jpg prog.jpg big.png big.tif strip.tif big.bmp big.pcx big.gif; do
     row $f "kit (185 px view)" "$(best kit "$work/$f" 185)"
     case $f in
     *.jpg) row $f "djpeg -scale 1/8" "$(best run djpeg -scale 1/8 -outfile /dev/null "$work/$f")" ;;
