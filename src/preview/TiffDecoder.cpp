@@ -128,7 +128,7 @@ class TiffDecoder : public ImageDecoder
         if (!TIFFRGBAImageOK(tiff, message))
             return false;
         RgbaImage rgba;
-        if (!TIFFRGBAImageBegin(&rgba.image, tiff, 0, message))
+        if (!TIFFRGBAImageBegin(&rgba.image, tiff, 1, message))
             return false;
         rgba.begun = true;
         rgba.image.req_orientation = ORIENTATION_TOPLEFT;

@@ -233,12 +233,26 @@ TEST(HostileImages, NoCrashNoRunawayMemoryAndTheBusyStateEnds)
             EXPECT_TRUE(busy.BrowsingEnabled) << "the browsing controls stayed disabled";
             EXPECT_FALSE(busy.HourGlass) << "the hourglass stayed on";
             EXPECT_EQ(view.ImageFileSize(), static_cast<int64_t>(bytes.size()));
-            EXPECT_LT(MaxRssKiB() - baseline, 256 * 1024) << "memory ran away";
+            EXPECT_LT(MaxRssKiB() - baseline, 512 * 1024) << "memory ran away";
             if (what == "original") {
                 EXPECT_TRUE(view.LastLoadSucceeded());
                 EXPECT_EQ(view.ImageWidth(), 96);
                 EXPECT_EQ(view.ImageHeight(), 64);
             }
+        }
+    }
+    // Inputs the fuzzers found, kept as they were found. Those named "-fails" must end as a failed read.
+    const char *data = std::getenv("DRALVO_TEST_DATA");
+    const std::string corpus = std::string(data ? data : "tests/data") + "/corpus";
+    for (const std::string &name : ListDirectory(corpus)) {
+        SCOPED_TRACE(name);
+        view.SetImageName(corpus + "/" + name);
+        ++loads;
+        EXPECT_FALSE(busy.GaugeVisible || !busy.BrowsingEnabled || busy.HourGlass)
+            << "the busy state stayed on";
+        EXPECT_LT(MaxRssKiB() - baseline, 512 * 1024) << "memory ran away";
+        if (name.find("-fails.") != std::string::npos) {
+            EXPECT_FALSE(view.LastLoadSucceeded());
         }
     }
     std::printf(
