@@ -239,10 +239,12 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
 
 namespace {
 
+// "0x", "0X" or "$" at the very start: hexadecimal; otherwise a signed decimal number (so "-$10" is neither).
 std::optional<int32_t> parseInteger(std::string_view text)
 {
-    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        text.remove_prefix(2);
+    const bool hexPrefix0x = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    if (hexPrefix0x || (!text.empty() && text[0] == '$')) {
+        text.remove_prefix(hexPrefix0x ? 2 : 1);
         if (text.empty())
             return std::nullopt;
         uint64_t value = 0;
@@ -266,12 +268,6 @@ std::optional<int32_t> parseInteger(std::string_view text)
     if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
         negative = text[0] == '-';
         text.remove_prefix(1);
-    }
-    if (!text.empty() && text[0] == '$') {
-        const auto hex = parseInteger(std::string("0x") + std::string(text.substr(1)));
-        if (!hex)
-            return std::nullopt;
-        return negative ? static_cast<int32_t>(0u - static_cast<uint32_t>(*hex)) : *hex;
     }
     if (text.empty())
         return std::nullopt;

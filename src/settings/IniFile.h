@@ -26,8 +26,8 @@ class TIniFile
     // The stored text cut to its first 255 bytes, or def (also cut) when the file, section or key is
     // absent. A key that is present with an empty value gives the empty text, not def.
     std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
-    // Decimal with optional sign, or hexadecimal after "0x", "0X" or "$" (up to 32 bits, wrapping as a
-    // signed 32-bit value). def when absent, empty or not parsable.
+    // Hexadecimal when the text starts with "0x", "0X" or "$" (up to 32 bits, wrapping as a signed 32-bit
+    // value), otherwise signed decimal. def when absent, empty or not parsable.
     int32_t ReadInteger(std::string_view section, std::string_view key, int32_t def) const;
     // ReadInteger with default 1 or 0; any non-zero value is set.
     bool ReadBool(std::string_view section, std::string_view key, bool def) const;

@@ -6,6 +6,6 @@ SettingsWriteError::SettingsWriteError(std::string_view fileName)
 }
 
 EConvertError::EConvertError(std::string_view text)
-    : std::runtime_error("'" + std::string(text) + "' is not a valid floating point value"), text_(text)
+    : std::runtime_error("'" + std::string(text) + "' is not a valid floating point value")
 {
 }

@@ -12,14 +12,10 @@ class SettingsWriteError : public std::runtime_error
     explicit SettingsWriteError(std::string_view fileName);
 };
 
-// Raised when a text is not a number ("'2.25MB' is not a valid floating point value"). Text() is the
-// offending text as it was given.
+// Raised when a text is not a number ("'2.25MB' is not a valid floating point value"), with the offending
+// text as it was given.
 class EConvertError : public std::runtime_error
 {
   public:
     explicit EConvertError(std::string_view text);
-    const std::string &Text() const { return text_; }
-
-  private:
-    std::string text_;
 };

@@ -36,12 +36,13 @@ TEST_P(ReadIntegerTest, DecodesStoredText)
 INSTANTIATE_TEST_SUITE_P(
     Encodings, ReadIntegerTest,
     testing::Values(IntegerCase{"0x64", 100}, IntegerCase{"0X64", 100}, IntegerCase{"$64", 100},
-                    IntegerCase{"-$10", -16}, IntegerCase{"abc", 100}, IntegerCase{"", 100},
-                    IntegerCase{nullptr, 100}, IntegerCase{"  -42  ", -42}, IntegerCase{"+7", 7},
-                    IntegerCase{"70000", 70000}, IntegerCase{"2147483647", 2147483647},
-                    IntegerCase{"-2147483648", INT32_MIN}, IntegerCase{"2147483648", 100},
-                    IntegerCase{"0xFFFFFFFF", -1}, IntegerCase{"0x100000000", 100}, IntegerCase{"0x", 100},
-                    IntegerCase{"12abc", 100}, IntegerCase{"1 2", 100}));
+                    IntegerCase{"-$10", 100}, IntegerCase{"+0x10", 100}, IntegerCase{"$ffff", 65535},
+                    IntegerCase{"abc", 100}, IntegerCase{"", 100}, IntegerCase{nullptr, 100},
+                    IntegerCase{"  -42  ", -42}, IntegerCase{"+7", 7}, IntegerCase{"70000", 70000},
+                    IntegerCase{"2147483647", 2147483647}, IntegerCase{"-2147483648", INT32_MIN},
+                    IntegerCase{"2147483648", 100}, IntegerCase{"0xFFFFFFFF", -1},
+                    IntegerCase{"0x100000000", 100}, IntegerCase{"0x", 100}, IntegerCase{"12abc", 100},
+                    IntegerCase{"1 2", 100}));
 
 TEST(IniFile, SixteenBitKeysKeepTheLowBits)
 {
