@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include <jerror.h>
 #include <jpeglib.h>
 
 #include "preview/PreviewSize.h"
@@ -25,6 +26,7 @@ struct JpegReader
         jpeg_error_mgr pub;
         std::jmp_buf jump;
         JpegReader *owner;
+        bool endOfFile = false;
     };
     struct Progress
     {
@@ -56,6 +58,21 @@ struct JpegReader
         std::longjmp(err->jump, 1);
     }
     static void OutputMessage(j_common_ptr) {}
+
+    // Warnings are not shown, with one exception: when the file ends and the decoder then runs short of
+    // data for pixels, libjpeg would fill the rest of the picture with grey and call the read complete.
+    // That is a file that could not be read, and fails. A file that lacks only its closing marker, or a
+    // progressive one cut between scans, still has every pixel and reads as before.
+    static void EmitMessage(j_common_ptr cinfo, int level)
+    {
+        if (level >= 0)
+            return;
+        auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
+        if (err->pub.msg_code == JWRN_JPEG_EOF)
+            err->endOfFile = true;
+        else if (err->pub.msg_code == JWRN_HIT_MARKER && err->endOfFile)
+            std::longjmp(err->jump, 1);
+    }
 
     static void OnProgress(j_common_ptr cinfo)
     {
@@ -92,6 +109,7 @@ class JpegDecoder : public ImageDecoder
         r.info.err = jpeg_std_error(&r.error.pub);
         r.error.pub.error_exit = &JpegReader::ErrorExit;
         r.error.pub.output_message = &JpegReader::OutputMessage;
+        r.error.pub.emit_message = &JpegReader::EmitMessage;
         r.error.owner = &r;
         const int jumped = setjmp(r.error.jump);
         if (jumped != 0) {

@@ -201,6 +201,41 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// A JPEG cut inside its image data fails instead of showing libjpeg's grey fill as a complete read; one
+// that lacks only its closing marker still has every pixel and reads.
+TEST(ImageKitTest, CutJpegFailsUnlessOnlyItsEndMarkerIsMissing)
+{
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char *options;
+        size_t dropped; // bytes cut from the end; 0 for half the file
+        bool reads;
+    };
+    const Case cases[] = {
+        {"", 0, false}, {"", 2, true}, {"-interlace Plane", 0, false}, {"-interlace Plane", 2, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.options) + " dropped " + std::to_string(c.dropped));
+        const std::string path = MakeImage(dir.path().toStdString(), "cut.jpg",
+                                           std::string("-size 300x200 gradient:red-blue ") + c.options);
+        std::vector<uint8_t> bytes = ReadBytes(path);
+        bytes.resize(c.dropped ? bytes.size() - c.dropped : bytes.size() / 2);
+        WriteBytes(path, bytes);
+        HookRecorder hooks;
+        TPMultiImage view;
+        view.resize(150, 150);
+        view.SetImageName(path);
+        EXPECT_EQ(view.LastLoadSucceeded(), c.reads);
+        EXPECT_EQ(view.HasPicture(), c.reads);
+        EXPECT_EQ(hooks.messages,
+                  c.reads ? std::vector<QString>{} : std::vector<QString>{"Reading jpg file failed"});
+        EXPECT_EQ(hooks.Hundreds(), c.reads ? 1 : 0);
+        EXPECT_EQ(hooks.loadEnded, c.reads ? 0 : 1);
+        EXPECT_EQ(view.ImageWidth(), 300);
+        EXPECT_EQ(view.ImageFileSize(), static_cast<int64_t>(bytes.size()));
+    }
+}
+
 TEST(ImageKitTest, MissingFileClearsPictureAndKeepsValues)
 {
     QTemporaryDir dir;
