@@ -14,6 +14,15 @@ std::string JoinPath(const std::string &directory, const std::string &name)
     return directory + "/" + name;
 }
 
+// True when target is the browsed directory: the same text, or the same directory on disk. CopyFile
+// expands the target lexically, which differs from the kernel's reading when a symbolic link is followed
+// by "..", so the copy's reading of an existing target directory counts too.
+bool IsBrowsedDirectory(const std::string &browsed, const std::string &target)
+{
+    return browsed == target || SameDirectory(browsed, target) ||
+           (DirectoryExists(target) && SameDirectory(browsed, ExpandFileName(target)));
+}
+
 } // namespace
 
 std::optional<int64_t> FileSizeOnDisk(const std::string &path)
@@ -64,7 +73,7 @@ void TWorkflow::StringGrid1Click()
 
     const std::string targetDirectory = targets_.TargetDirectoryOfCell(window_.GridCol(), window_.GridRow());
     const std::string browsedDirectory = window_.BrowsedDirectory();
-    if (browsedDirectory == targetDirectory || SameDirectory(browsedDirectory, targetDirectory)) {
+    if (IsBrowsedDirectory(browsedDirectory, targetDirectory)) {
         window_.ShowWarning(SameDirectoryWarning, TWarningButton::Abort);
         return;
     }

@@ -24,7 +24,8 @@ inline constexpr const char *RenameFailedWarning = "Rename Failed!";
 //
 // Guarantees that keep the user's file:
 // - Source and target are the same directory when their texts are equal or when they name the same
-//   directory on disk (device and inode: a trailing '/', a symbolic link, a relative path). Both give
+//   directory on disk (device and inode: a trailing '/', a symbolic link, a relative path), read as the
+//   kernel reads it or as CopyFile expands it (they differ for a link followed by ".."). Both give
 //   "Source and destination are the same!" and change nothing, so an Overwrite can never delete the file
 //   that is about to be copied onto it.
 // - In move mode the source is deleted only after CopyFile returned normally; a failed or short copy

@@ -182,6 +182,11 @@ TEST_F(TWorkflowTest, OverwriteRunsAgainUntilTheOldFileIsGone)
 TEST_F(TWorkflowTest, TargetDirectoryGuards)
 {
     ::symlink(Src.c_str(), (Root / "link").c_str());
+    // Through "away", the kernel reaches Root/elsewhere; written out without the link, the same text names
+    // Src.
+    ::mkdir((Root / "elsewhere").c_str(), 0755);
+    ::mkdir((Root / "elsewhere/deep").c_str(), 0755);
+    ::symlink((Root / "elsewhere/deep").c_str(), (Src + "/away").c_str());
     WriteFile(Root / "plainfile", "x");
     struct TGuardCase
     {
@@ -195,7 +200,8 @@ TEST_F(TWorkflowTest, TargetDirectoryGuards)
         {Src + "/.", SameDirectoryWarning, TWarningButton::Abort},
         {Root / "t1/../src", SameDirectoryWarning, TWarningButton::Abort},
         {Root / "link", SameDirectoryWarning, TWarningButton::Abort},
-        {".", SameDirectoryWarning, TWarningButton::Abort}, // relative to the working directory
+        {Src + "/away/..", SameDirectoryWarning, TWarningButton::Abort}, // the copy would land on its source
+        {".", SameDirectoryWarning, TWarningButton::Abort},              // relative to the working directory
         {"Undefined", InvalidDirectoryWarning, TWarningButton::Ok},
         {"", InvalidDirectoryWarning, TWarningButton::Ok},
         {Root / "missing", InvalidDirectoryWarning, TWarningButton::Ok},
