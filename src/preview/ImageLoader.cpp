@@ -42,7 +42,7 @@ ImageLoad LoadImageFile(const std::string &path, QSize target, const std::functi
     struct stat st
     {
     };
-    if (path.empty() || stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return load;
 
     const std::string ext = LowerExtension(path);

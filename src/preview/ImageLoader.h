@@ -11,7 +11,7 @@
 #include "preview/ImageHeader.h"
 
 enum class LoadKind {
-    Missing,   // no such file: nothing changes but the picture, which is cleared
+    Missing,   // no such file (directories, pipes and devices count as none): only the picture is cleared
     Completed, // the whole file was read
     Stopped,   // the progress hook asked to stop; picture holds what was read
     Failed,    // the reader failed; message holds the text to show, no picture

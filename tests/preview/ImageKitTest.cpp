@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -244,8 +246,13 @@ TEST(ImageKitTest, MissingFileClearsPictureAndKeepsValues)
     view.resize(100, 100);
     view.SetImageName(path);
     ASSERT_TRUE(view.HasPicture());
+    // A pipe is no file to read: opening it would wait for a writer forever.
+    const std::string pipe = dir.path().toStdString() + "/pipe.jpg";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = dir.path().toStdString() + "/folder.png";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
     HookRecorder hooks;
-    for (const std::string &missing : {dir.path().toStdString() + "/gone.jpg", std::string()}) {
+    for (const std::string &missing : {dir.path().toStdString() + "/gone.jpg", std::string(), pipe, folder}) {
         view.SetImageName(missing);
         EXPECT_FALSE(view.HasPicture());
         EXPECT_FALSE(view.LastLoadSucceeded());
