@@ -23,7 +23,10 @@ bool ProgressReporter::Advance(int64_t done)
         return true;
     nextStep_ = static_cast<int>(std::min<int64_t>(done * kReportsPerPass / units_, kReportsPerPass - 1)) + 1;
     const int64_t scaled = (pass_ * units_ + std::min(done, units_)) * 100 / (passes_ * units_);
-    return Report(static_cast<int16_t>(std::clamp<int64_t>(scaled, 0, 99)));
+    // A pass whose length grows while it runs (libjpeg extends its estimate when a progressive file has
+    // more scans than it guessed) would otherwise move the gauge back.
+    lastPercent_ = static_cast<int16_t>(std::clamp<int64_t>(scaled, lastPercent_, 99));
+    return Report(lastPercent_);
 }
 
 void ProgressReporter::Finish()

@@ -31,6 +31,7 @@ class ProgressReporter
     int passes_ = 1;
     int64_t units_ = 1;
     int nextStep_ = 0;
+    int16_t lastPercent_ = 0;
     bool started_ = false;
     bool stopped_ = false;
     bool reportedBelow100_ = false;

@@ -295,6 +295,32 @@ TEST(ImageKitTest, InterlacedFilesDecodeWhole)
     }
 }
 
+// Files read in several passes report rising percentages and one closing 100. A grey progressive JPEG has
+// more scans than libjpeg first estimates, so its first pass grows while it runs.
+TEST(ImageKitTest, MultiPassProgressOnlyRises)
+{
+    QTemporaryDir dir;
+    const std::pair<const char *, const char *> files[] = {
+        {"i.png", "-interlace Line"},
+        {"i.gif", "-interlace Line"},
+        {"p.jpg", "-interlace Plane"},
+        {"g.jpg", "-colorspace Gray -interlace Plane"},
+    };
+    for (const auto &[name, options] : files) {
+        const std::string path = MakeImage(dir.path().toStdString(), name,
+                                           std::string("-size 300x600 gradient:white-black ") + options);
+        HookRecorder hooks;
+        TPMultiImage view;
+        view.resize(100, 100);
+        view.SetImageName(path);
+        ASSERT_TRUE(view.LastLoadSucceeded()) << name;
+        EXPECT_GT(hooks.reports.size(), 25u) << name;
+        EXPECT_TRUE(std::is_sorted(hooks.reports.begin(), hooks.reports.end())) << name;
+        EXPECT_EQ(hooks.Hundreds(), 1) << name;
+        EXPECT_EQ(hooks.reports.back(), 100) << name;
+    }
+}
+
 // Dimensions past 32767 are reported whole; a header claiming a huge image does not exhaust memory.
 TEST(ImageKitTest, HugeDimensionsAreReportedAndBounded)
 {
