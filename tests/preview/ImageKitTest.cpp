@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,37 @@ TEST(ImageKitTest, MissingFileClearsPictureAndKeepsValues)
     EXPECT_TRUE(hooks.reports.empty());
     EXPECT_TRUE(hooks.messages.empty());
     EXPECT_EQ(hooks.loadEnded, 0);
+}
+
+// An exception inside the read (here thrown by the hook) clears the picture and keeps the values of the
+// load before; no message, and the busy state the read began is ended.
+TEST(ImageKitTest, ExceptionInTheReadIsAbsorbed)
+{
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    const std::string first = MakeImage(d, "first.png", "-size 40x30 xc:red");
+    for (const char *name : {"next.png", "next.gif", "next.bmp", "next.pcx", "next.tif"}) {
+        const std::string next = MakeImage(d, name, "-size 64x48 gradient:red-blue");
+        TPMultiImage view;
+        view.resize(100, 100);
+        view.SetImageName(first);
+        HookRecorder hooks;
+        ImageLibProgress = [&hooks](int16_t percent) -> bool {
+            hooks.reports.push_back(percent);
+            if (hooks.reports.size() == 2)
+                throw std::runtime_error("thrown inside the read");
+            return true;
+        };
+        view.SetImageName(next);
+        EXPECT_FALSE(view.HasPicture()) << name;
+        EXPECT_FALSE(view.LastLoadSucceeded()) << name;
+        EXPECT_EQ(view.ImageWidth(), 40) << name;
+        EXPECT_EQ(view.ImageHeight(), 30) << name;
+        EXPECT_EQ(view.ImageFileSize(), static_cast<int64_t>(std::filesystem::file_size(first))) << name;
+        EXPECT_EQ(hooks.reports.size(), 2u) << name;
+        EXPECT_TRUE(hooks.messages.empty()) << name;
+        EXPECT_EQ(hooks.loadEnded, 1) << name;
+    }
 }
 
 TEST(ImageKitTest, OtherExtensionsGiveValuesButNoPictureOrMessage)
