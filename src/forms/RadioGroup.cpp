@@ -13,13 +13,25 @@ TRadioGroup::TRadioGroup(const QString &caption, const QStringList &items, int c
     for (const QString &item : items) {
         auto *button = new QRadioButton(item, this);
         button->setAutoExclusive(true);
+        connect(button, &QRadioButton::toggled, this, &TRadioGroup::updateTabStop);
         buttons_.push_back(button);
     }
     // The group is one stop in the tab order; the arrow keys move between its buttons.
     setFocusPolicy(Qt::NoFocus);
-    if (!buttons_.empty())
-        setFocusProxy(buttons_.front());
+    updateTabStop();
     placeButtons();
+}
+
+void TRadioGroup::updateTabStop()
+{
+    if (buttons_.empty())
+        return;
+    // Tab reaches the checked button only (the first when none is checked); the others take focus by a
+    // click or the arrow keys.
+    QRadioButton *stop = Button(std::max(0, ItemIndex()));
+    for (QRadioButton *button : buttons_)
+        button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    setFocusProxy(stop);
 }
 
 int TRadioGroup::ItemIndex() const

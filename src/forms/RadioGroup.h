@@ -8,7 +8,8 @@ class QRadioButton;
 
 // A captioned, etched frame of radio buttons laid out in Columns columns, filled row by row; the caption
 // sits in the frame's top edge. ItemIndex is the checked button's index, -1 when none is checked; setting
-// it checks that button (and -1 clears them all).
+// it checks that button (and -1 clears them all). The group is one stop in the tab order, at its checked
+// button (the first when none is checked).
 class TRadioGroup : public QWidget
 {
     Q_OBJECT
@@ -29,6 +30,7 @@ class TRadioGroup : public QWidget
 
   private:
     void placeButtons();
+    void updateTabStop();
 
     QString caption_;
     std::vector<QRadioButton *> buttons_;

@@ -171,6 +171,30 @@ TEST_F(RelocSetupTest, EnterInEveryEditClosesAsOk)
     }
 }
 
+// Tab visits the controls in their order, the mode being one stop at its checked button.
+TEST_F(RelocSetupTest, TabOrder)
+{
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode ? "move" : "copy");
+        SetupForm.SetCopyOrMoveIndex(mode);
+        const std::vector<QWidget *> order = {
+            SetupForm.Category1, SetupForm.CatDir1,   SetupForm.Category2,
+            SetupForm.CatDir2,   SetupForm.Category3, SetupForm.CatDir3,
+            SetupForm.Category4, SetupForm.CatDir4,   SetupForm.CopyOrMove->Button(mode),
+            SetupForm.BitBtn1,   SetupForm.Browse1,   SetupForm.Browse2,
+            SetupForm.Browse3,   SetupForm.Browse4,   SetupForm.Category1};
+        AnswerWhenShown(&SetupForm, [&] {
+            SetupForm.Category1->setFocus();
+            for (std::size_t i = 1; i < order.size(); ++i) {
+                QTest::keyClick(SetupForm.focusWidget(), Qt::Key_Tab);
+                EXPECT_EQ(SetupForm.focusWidget(), order[i]) << "stop " << i;
+            }
+            SetupForm.close();
+        });
+        SetupForm.ShowModal();
+    }
+}
+
 enum class BrowserAnswer { Ok, Cancel, Esc, CloseBox };
 
 struct BrowseCase
