@@ -5,6 +5,10 @@
 #include <bit>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QImageReader>
 
 #include "preview/BufferedFile.h"
@@ -171,7 +175,15 @@ class BmpDecoder : public ImageDecoder
                                      int64_t width, int64_t height)
     {
         DecodeResult result;
-        QImageReader reader(QString::fromLocal8Bit(path.c_str()), "bmp");
+        // Opened by its bytes: a name that is not valid UTF-8 would not survive the trip through QString.
+        QFile file;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            if (fd >= 0)
+                ::close(fd);
+            return result;
+        }
+        QImageReader reader(&file, "bmp");
         reader.setAllocationLimit(512);
         progress.BeginPass(0, 1, 1);
         if (!progress.Advance(0))

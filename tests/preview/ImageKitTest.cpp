@@ -310,6 +310,26 @@ TEST(ImageKitTest, OtherExtensionsGiveValuesButNoPictureOrMessage)
     EXPECT_TRUE(hooks.messages.empty());
 }
 
+// Run-length BMPs take another road through the reader; a name that is not valid UTF-8 must still open.
+TEST(ImageKitTest, RunLengthBmpReadsUnderAnyName)
+{
+    QTemporaryDir dir;
+    const std::string made = MakeImage(dir.path().toStdString(), "rle.bmp",
+                                       "-size 64x48 gradient:red-blue -colors 16 -compress RLE");
+    for (const std::string name : {"rle.bmp", "odd\xff\xfe.BMP"}) {
+        const std::string path = dir.path().toStdString() + "/" + name;
+        if (path != made)
+            std::filesystem::rename(made, path);
+        HookRecorder hooks;
+        TPMultiImage view;
+        view.resize(100, 100);
+        view.SetImageName(path);
+        EXPECT_TRUE(view.LastLoadSucceeded()) << name;
+        EXPECT_EQ(view.Picture().size(), QSize(64, 48)) << name;
+        EXPECT_TRUE(hooks.messages.empty()) << name;
+    }
+}
+
 TEST(ImageKitTest, InterlacedFilesDecodeWhole)
 {
     QTemporaryDir dir;
