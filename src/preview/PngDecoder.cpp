@@ -106,8 +106,8 @@ class PngDecoder : public ImageDecoder
                 }
             }
         }
-        if (!stopped)
-            png_read_end(r.png, nullptr);
+        // The chunks after the image data are not read: the last row has already checked the compressed
+        // stream, and a file cut after it (no IEND) has every pixel.
         result.status = stopped ? DecodeStatus::Stopped : DecodeStatus::Completed;
         result.picture = r.reducer->Take();
         return result;

@@ -204,22 +204,27 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
-// A JPEG cut inside its image data fails instead of showing libjpeg's grey fill as a complete read; one
-// that lacks only its closing marker still has every pixel and reads.
-TEST(ImageKitTest, CutJpegFailsUnlessOnlyItsEndMarkerIsMissing)
+// A JPEG or PNG cut inside its image data fails instead of showing libjpeg's grey fill as a complete read;
+// one that lacks only its end marker (EOI, IEND) still has every pixel and reads.
+TEST(ImageKitTest, CutFileFailsUnlessOnlyItsEndMarkerIsMissing)
 {
     QTemporaryDir dir;
     struct Case
     {
+        const char *name;
         const char *options;
         size_t dropped; // bytes cut from the end; 0 for half the file
         bool reads;
     };
-    const Case cases[] = {
-        {"", 0, false}, {"", 2, true}, {"-interlace Plane", 0, false}, {"-interlace Plane", 2, true}};
+    const Case cases[] = {{"cut.jpg", "", 0, false},
+                          {"cut.jpg", "", 2, true},
+                          {"cut.jpg", "-interlace Plane", 0, false},
+                          {"cut.jpg", "-interlace Plane", 2, true},
+                          {"cut.png", "", 0, false},
+                          {"cut.png", "", 12, true}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.options) + " dropped " + std::to_string(c.dropped));
-        const std::string path = MakeImage(dir.path().toStdString(), "cut.jpg",
+        SCOPED_TRACE(std::string(c.name) + " " + c.options + " dropped " + std::to_string(c.dropped));
+        const std::string path = MakeImage(dir.path().toStdString(), c.name,
                                            std::string("-size 300x200 gradient:red-blue ") + c.options);
         std::vector<uint8_t> bytes = ReadBytes(path);
         bytes.resize(c.dropped ? bytes.size() - c.dropped : bytes.size() / 2);
@@ -230,10 +235,11 @@ TEST(ImageKitTest, CutJpegFailsUnlessOnlyItsEndMarkerIsMissing)
         view.SetImageName(path);
         EXPECT_EQ(view.LastLoadSucceeded(), c.reads);
         EXPECT_EQ(view.HasPicture(), c.reads);
-        EXPECT_EQ(hooks.messages,
-                  c.reads ? std::vector<QString>{} : std::vector<QString>{"Reading jpg file failed"});
+        const QString failed = QString("Reading %1 file failed").arg(QString(c.name).section('.', 1));
+        EXPECT_EQ(hooks.messages, c.reads ? std::vector<QString>{} : std::vector<QString>{failed});
         EXPECT_EQ(hooks.Hundreds(), c.reads ? 1 : 0);
-        EXPECT_EQ(hooks.loadEnded, c.reads ? 0 : 1);
+        // A failure after the first report ends the busy state that report began.
+        EXPECT_EQ(hooks.loadEnded, !c.reads && !hooks.reports.empty() ? 1 : 0);
         EXPECT_EQ(view.ImageWidth(), 300);
         EXPECT_EQ(view.ImageFileSize(), static_cast<int64_t>(bytes.size()));
     }
