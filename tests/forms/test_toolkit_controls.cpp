@@ -17,8 +17,10 @@
 
 #include "forms/toolkit/Drives.h"
 #include "forms/toolkit/FileScan.h"
+#include "forms/toolkit/TBitBtn.h"
 #include "forms/toolkit/TDirectoryListBox.h"
 #include "forms/toolkit/TFileListBox.h"
+#include "forms/toolkit/TForm.h"
 
 namespace {
 
@@ -257,6 +259,14 @@ TEST_F(DirectoryListTest, AncestorsThenChildrenAndTheFileListFollows)
     dirs.setCurrentRow(dirs.currentRow() - 1);
     QTest::keyClick(&dirs, Qt::Key_Return);
     EXPECT_EQ(dirs.Directory(), root + "/Pics");
+
+    // A dialog the window owns has a default button of its own; Enter in the window still opens.
+    TForm owned(&dirs);
+    auto *ok = new TBitBtn(QStringLiteral("OK"), &owned);
+    ok->SetKind(TBitBtnKind::bkOK);
+    dirs.setCurrentRow(dirs.count() - 1);
+    QTest::keyClick(&dirs, Qt::Key_Return);
+    EXPECT_EQ(dirs.Directory(), root + "/Pics/zeta");
 }
 
 TEST_F(DirectoryListTest, DirectoryThatCannotBeEnteredRaisesAndKeepsTheList)

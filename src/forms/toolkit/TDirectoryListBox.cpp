@@ -160,8 +160,11 @@ void TDirectoryListBox::mouseDoubleClickEvent(QMouseEvent *event)
 
 bool TDirectoryListBox::windowHasDefaultButton() const
 {
-    const auto buttons = window()->findChildren<QPushButton *>();
-    return std::any_of(buttons.begin(), buttons.end(), [](const QPushButton *b) { return b->isDefault(); });
+    // Only the buttons of this window: the dialogs the window owns are its children too.
+    const QWidget *own = window();
+    const auto buttons = own->findChildren<QPushButton *>();
+    return std::any_of(buttons.begin(), buttons.end(),
+                       [own](const QPushButton *b) { return b->isDefault() && b->window() == own; });
 }
 
 void TDirectoryListBox::keyPressEvent(QKeyEvent *event)
