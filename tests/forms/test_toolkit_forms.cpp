@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "forms/toolkit/MessageDlg.h"
+#include "forms/toolkit/TApplication.h"
 #include "forms/toolkit/TBitBtn.h"
 #include "forms/toolkit/TForm.h"
 #include "forms/toolkit/TGauge.h"
@@ -70,6 +71,13 @@ TEST(TForm, ModalResults)
         EXPECT_EQ(dialog.ModalResult(), c.expected) << c.what;
         EXPECT_FALSE(dialog.isVisible()) << c.what;
     }
+
+    // Once the program has been asked to terminate, a showing ends at once as cancelled (the OK click is
+    // there only so that a wrong showing cannot hang the test).
+    TApplication::Terminate();
+    EXPECT_EQ(RunModal(dialog, [&] { dialog.ok->click(); }), mrCancel);
+    EXPECT_EQ(dialog.ModalResult(), mrCancel);
+    TApplication::ResetTerminated();
 }
 
 TEST(TForm, EscAndEnterDoNothingWithoutCancelOrDefaultButton)

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 
+#include "forms/toolkit/TApplication.h"
 #include "forms/toolkit/TBitBtn.h"
 
 TForm::TForm(QWidget *parent) : QDialog(parent)
@@ -13,6 +14,13 @@ TForm::TForm(QWidget *parent) : QDialog(parent)
 
 int TForm::ShowModal()
 {
+    // Once the program has been asked to terminate, a showing ends at once as cancelled, so that nothing
+    // pops up after the main window has closed (a read that was stopped by the close returns into the
+    // handler that goes on to show a dialog).
+    if (TApplication::Terminated()) {
+        modalResult_ = 2;
+        return modalResult_;
+    }
     modalResult_ = 0;
     bindChildButtons();
     exec();

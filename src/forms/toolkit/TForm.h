@@ -5,9 +5,10 @@
 class TBitBtn;
 
 // A dialog form. ShowModal() runs until ModalResult is non-zero, hides the form and returns the value,
-// which stays readable in ModalResult(). A TBitBtn with a non-zero ModalResult sets it when clicked; the
-// close box sets 2. Enter clicks the Default button (unless the focus is on another button); Esc clicks the
-// button marked Cancel and does nothing on a form without one.
+// which stays readable in ModalResult(); after the program has been asked to terminate it returns 2 at once.
+// A TBitBtn with a non-zero ModalResult sets it when clicked; the close box sets 2. Enter clicks the Default
+// button (unless the focus is on another button); Esc clicks the button marked Cancel and does nothing on a
+// form without one.
 class TForm : public QDialog
 {
     Q_OBJECT
