@@ -96,8 +96,6 @@ class TMainForm : public QMainWindow
     void ApplyHeightRule();
     void ApplyWidthRule();
     void ApplyGridRule();
-    int LayoutClientHeight() const { return clientHeight_; }
-    int LayoutOuterWidth() const { return outerWidth_; }
 
     // Key handler of the file list, given the virtual-key code.
     void FileListBox1KeyDown(uint16_t &Key, Qt::KeyboardModifiers Shift);

@@ -13,10 +13,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QImageWriter>
 #include <QLabel>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "forms/Dral161e.h"
 #include "forms/toolkit/TApplication.h"
@@ -298,6 +300,32 @@ TEST_F(MainFormTest, TruncatedImageDoesNotLeaveTheWindowBusy)
     EXPECT_TRUE(form->FileListBox1->isEnabled());
     EXPECT_TRUE(form->Delete->isEnabled());
     EXPECT_EQ(TApplication::ScreenCursor(), TApplication::crDefault);
+}
+
+TEST_F(MainFormTest, ClosingDuringAReadStopsItAndTheProgramEnds)
+{
+    QImage image(1600, 1200, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    QImageWriter writer(QString::fromStdString(pics + "/slow.jpg"), "jpeg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(image));
+    WriteFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
+    Create();
+
+    // The close waits in the queue; the read's first report dispatches it.
+    QTimer::singleShot(0, form.get(), [this] { form->close(); });
+    form->FileListBox1->SetItemIndex(0);
+    form->FileListBox1Change();
+    EXPECT_TRUE(TApplication::Terminated());
+    EXPECT_TRUE(form->isHidden());
+    EXPECT_FALSE(form->PMultiImage1->LastLoadSucceeded());
+    EXPECT_TRUE(form->Gauge1->isHidden());
+    EXPECT_TRUE(form->FileListBox1->isEnabled());
+    EXPECT_EQ(TApplication::ScreenCursor(), TApplication::crDefault);
+    EXPECT_NE(ReadFile(iniPath).find("Current Directory=" + pics + "\n"), std::string::npos);
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(MainFormTest, FirstRunWritesEveryKeyInWritingOrder)
