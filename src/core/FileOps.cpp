@@ -138,12 +138,19 @@ EFCreateError writeError(const std::string &path)
 
 void CopyFile(const std::string &source, const std::string &destination)
 {
+    // The file is written where the kernel resolves the destination, the same place a caller's own test
+    // of "<destination>/<name>" looks at; the expanded spelling only names it in messages. The two differ
+    // when a symbolic link is followed by "..", and then writing to the expanded path could replace a file
+    // that nobody had checked.
     std::string target = ExpandFileName(destination);
+    std::string written = destination;
     struct stat st
     {
     };
-    if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (::stat(destination.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         target += (target == "/" ? "" : "/") + ExtractName(source);
+        written += (!written.empty() && written.back() == '/' ? "" : "/") + ExtractName(source);
+    }
 
     std::vector<char> buffer(CopyBufferSize);
 
@@ -154,10 +161,10 @@ void CopyFile(const std::string &source, const std::string &destination)
 
     // An existing destination must be a writable regular file; a symbolic link to one is written where it
     // points, so the link stays.
-    std::string finalPath = target;
-    if (::lstat(target.c_str(), &st) == 0) {
-        if (S_ISLNK(st.st_mode) && ::stat(target.c_str(), &st) == 0) {
-            std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(target.c_str(), nullptr),
+    std::string finalPath = written;
+    if (::lstat(written.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode) && ::stat(written.c_str(), &st) == 0) {
+            std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(written.c_str(), nullptr),
                                                                  &std::free);
             if (!resolved)
                 throw EFCreateError::CannotCreate(target);

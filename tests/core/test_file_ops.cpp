@@ -50,6 +50,22 @@ TEST(CopyFile, OverwritesAnExistingFileAndKeepsTheSource)
     EXPECT_EQ(listDir(dir.path()), "new.jpg,old.jpg");
 }
 
+TEST(CopyFile, WritesWhereTheKernelResolvesALinkFollowedByDotDot)
+{
+    // "a/lnk/../photos" is "b/photos" to the kernel (lnk points at b/c) and "a/photos" as text. A caller
+    // tests "<destination>/<name>" for a clash as the kernel sees it, so the copy must land there and leave
+    // the unchecked a/photos/x.jpg alone.
+    TempDir dir;
+    for (const char *sub : {"a", "a/photos", "b", "b/c", "b/photos"})
+        std::filesystem::create_directory(dir / sub);
+    ::symlink((dir / "b/c").c_str(), (dir / "a/lnk").c_str());
+    writeFile(dir / "x.jpg", "incoming");
+    writeFile(dir / "a/photos/x.jpg", "unchecked photo");
+    CopyFile(dir / "x.jpg", dir / "a/lnk/../photos");
+    EXPECT_EQ(readFile(dir / "b/photos/x.jpg"), "incoming");
+    EXPECT_EQ(readFile(dir / "a/photos/x.jpg"), "unchecked photo");
+}
+
 TEST(CopyFile, ErrorsNameThePathAndCreateNothing)
 {
     TempDir dir;
