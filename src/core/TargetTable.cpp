@@ -58,8 +58,18 @@ void TTargetTable::LoadTargets(const TIniFile &ini, ITargetNames &names)
 
 void TTargetTable::SaveTargets(TIniFile &ini, const ITargetNames &names) const
 {
-    using namespace SettingsSchema;
+    SaveMode(ini);
+    SaveSlots(ini, names);
+}
+
+void TTargetTable::SaveMode(TIniFile &ini) const
+{
     ini.WriteBool(SettingsSchema::MoveFiles.Section, SettingsSchema::MoveFiles.Key, MoveFiles);
+}
+
+void TTargetTable::SaveSlots(TIniFile &ini, const ITargetNames &names) const
+{
+    using namespace SettingsSchema;
     for (int slot = 1; slot <= 4; ++slot) {
         const TextKey &name = TargetName[indexOf(slot)];
         ini.WriteString(name.Section, name.Key, names.TargetName(slot));

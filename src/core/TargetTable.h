@@ -57,6 +57,10 @@ class TTargetTable
     void LoadTargets(const TIniFile &ini, ITargetNames &names);
     // Writes the same keys in the same order. Throws SettingsWriteError from the accessor.
     void SaveTargets(TIniFile &ini, const ITargetNames &names) const;
+    // The two halves of SaveTargets: the close writes "Move Files" before the totals and the four slots
+    // after them.
+    void SaveMode(TIniFile &ini) const;
+    void SaveSlots(TIniFile &ini, const ITargetNames &names) const;
 
     // A copy of the directory of the slot of (column, row); empty for a cell outside the grid.
     std::string TargetDirectoryOfCell(int column, int row) const;

@@ -97,8 +97,8 @@ void TMainForm::FormClose()
                   Extendedfileformats1->isChecked());
     ini.WriteBool(S::UseTargets.Section, S::UseTargets.Key, UseTargets1->isChecked());
     // "Move Files" comes before the totals, so that a first close creates the Targets section before the
-    // Statistics section; SaveTargets writes it again in place with the same value.
-    ini.WriteBool(S::MoveFiles.Section, S::MoveFiles.Key, targets_.MoveFiles);
+    // Statistics section; the four slots follow the totals.
+    targets_.SaveMode(ini);
     statistics_.SaveTotals(ini, sep);
-    targets_.SaveTargets(ini, *targetNames_);
+    targets_.SaveSlots(ini, *targetNames_);
 }

@@ -54,7 +54,7 @@ TFileMask::TFileMask(std::string_view mask)
             std::transform(lower.begin(), lower.end(), lower.begin(), Fold);
             // "*.*" names every file, with or without an extension, as it did on the old platform.
             if (lower == "*.*")
-                lower = "*";
+                lower.assign(1, '*');
             patterns_.push_back(std::move(lower));
         }
         if (semi == std::string_view::npos)
