@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes to the .gif reader and the header reader through a file, as the view would.
+// Feeds arbitrary bytes to one image reader and the header reader through a file, as the view would.
+// Built once per extension: DRALVO_FUZZ_EXTENSION names the reader ("bmp", "gif", ...).
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -9,7 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const std::string path = "/tmp/fuzz_image_" + std::to_string(getpid()) + ".gif";
+    static const std::string path =
+        "/tmp/fuzz_image_" + std::to_string(getpid()) + "." + DRALVO_FUZZ_EXTENSION;
     std::FILE *file = std::fopen(path.c_str(), "wb");
     if (!file)
         return 0;
