@@ -7,7 +7,7 @@ packages=(
   libjpeg-dev libpng-dev libgif-dev libtiff-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation fonts-dejavu-core
-  xvfb xauth xdotool imagemagick strace e2fsprogs util-linux
+  xvfb xauth xdotool imagemagick strace e2fsprogs util-linux mount
   libjpeg-turbo-progs libvips-tools hyperfine xdg-utils
 )
 missing=()
