@@ -12,6 +12,7 @@
 
 #include "forms/Dral166e.h"
 #include "forms/MainFormWorkflow.h"
+#include "forms/TargetKeys.h"
 #include "forms/toolkit/TApplication.h"
 #include "forms/toolkit/TBitBtn.h"
 #include "forms/toolkit/TDirectoryListBox.h"
@@ -22,6 +23,7 @@
 #include "forms/toolkit/VirtualKey.h"
 #include "forms/toolkit/WindowsFont.h"
 #include "preview/ImageLibProgress.h"
+#include "preview/PreviewCache.h"
 #include "preview/TPMultiImage.h"
 
 TMainForm *MainForm = nullptr;
@@ -137,6 +139,8 @@ void TMainForm::buildControls()
     PMultiImage1->SetStretchRatio(true);
     PMultiImage1->SetImageReadRes(lAutoMatic);
     PMultiImage1->setFocusPolicy(Qt::NoFocus);
+    previewCache_ = new PreviewCache(5, 2, this);
+    PMultiImage1->SetPreviewCache(previewCache_);
 
     Gauge1 = new TGauge(client);
     Gauge1->setGeometry(160, 8, 199, 17);
@@ -172,6 +176,18 @@ void TMainForm::buildControls()
     StringGrid1->SetDefaultColWidth(80);
     StringGrid1->SetDefaultRowHeight(18);
     StringGrid1->OnClick = [this] { StringGrid1Click(); };
+    for (int target = 1; target <= 4; ++target)
+        StringGrid1->item(TargetRow(target), TargetCol(target))
+            ->setToolTip(QStringLiteral("Key %1 sends the current file here").arg(target));
+
+    // Keys 1 to 4 in the file list send the file to a target, whether or not the grid is shown; like the
+    // list's other keys they are ignored while an image decodes.
+    auto *targetKeys = new TTargetKeys(this);
+    targetKeys->OnTarget = [this](int col, int row) {
+        if (!Gauge1->isVisible())
+            TransferToTarget(col, row);
+    };
+    FileListBox1->installEventFilter(targetKeys);
 
     Panel3 = MakePanel(client, QRect(372, 267, 165, 41));
     Label7 = MakeLabel(Panel3, "# Transfered:", QRect(8, 7, 154, 13), sansBold);
@@ -287,6 +303,7 @@ void TMainForm::FileListBox1Change()
                     QStringLiteral(" k"));
     Label3->setText(QStringLiteral("Image resolution: ") + QString::number(PMultiImage1->ImageWidth()) +
                     QLatin1Char('x') + QString::number(PMultiImage1->ImageHeight()));
+    ReadAheadAround();
 }
 
 void TMainForm::FileListBox1KeyDown(uint16_t &Key, Qt::KeyboardModifiers /*Shift*/)
@@ -352,8 +369,15 @@ void TMainForm::DeleteClick()
 
 void TMainForm::StringGrid1Click()
 {
+    TransferToTarget(StringGrid1->Col(), StringGrid1->Row());
+}
+
+void TMainForm::TransferToTarget(int col, int row)
+{
+    // The cell becomes the grid's current one, as a click makes it.
+    StringGrid1->SetCurrentCell(col, row);
     // A failed copy is shown by the default error handler and goes no further than this handler.
-    TApplication::Guarded([this] { RunStringGrid1Click(*this, OverForm); });
+    TApplication::Guarded([this, col, row] { RunTransferToTarget(*this, OverForm, col, row); });
 }
 
 // ConfigureTargets1Click and About1Click are in MainFormDialogs.cpp.
@@ -369,6 +393,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
     }
     event->accept();
     TApplication::Terminate();
+    previewCache_->CancelAll();
 }
 
 void TMainForm::changeEvent(QEvent *event)

@@ -87,12 +87,12 @@ void TMainFormWorkflow::ShowWarning(const std::string &text, TWarningButton butt
 
 int TMainFormWorkflow::GridCol() const
 {
-    return main_.StringGrid1->Col();
+    return targetCol_ >= 0 ? targetCol_ : main_.StringGrid1->Col();
 }
 
 int TMainFormWorkflow::GridRow() const
 {
-    return main_.StringGrid1->Row();
+    return targetRow_ >= 0 ? targetRow_ : main_.StringGrid1->Row();
 }
 
 TDuplicateAnswer TMainFormWorkflow::AskDuplicate(const std::string &clashPath)
@@ -123,5 +123,12 @@ void RunDeleteClick(TMainForm &mainForm, TOverForm *overForm)
 void RunStringGrid1Click(TMainForm &mainForm, TOverForm *overForm)
 {
     TMainFormWorkflow window(mainForm, overForm);
+    TWorkflow(window, mainForm.Statistics(), mainForm.Targets()).StringGrid1Click();
+}
+
+void RunTransferToTarget(TMainForm &mainForm, TOverForm *overForm, int col, int row)
+{
+    TMainFormWorkflow window(mainForm, overForm);
+    window.SetTargetCell(col, row);
     TWorkflow(window, mainForm.Statistics(), mainForm.Targets()).StringGrid1Click();
 }
