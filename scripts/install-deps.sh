@@ -9,6 +9,7 @@ packages=(
   fonts-liberation fonts-dejavu-core
   xvfb xauth xdotool imagemagick strace e2fsprogs util-linux mount
   libjpeg-turbo-progs libvips-tools hyperfine xdg-utils
+  libxext-dev libxtst-dev geeqie qimgv nsxiv feh
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -82,6 +82,8 @@ ViewLoad LoadForView(const std::string &path, QSize target, const TImageLibProgr
     }
     if (!job) {
         job = std::make_shared<DecodeJob>(path, target);
+        // Attached before the read starts, so that its first report already waits for its answer.
+        job->Attach();
         // A thread of its own: a read that waits for the window's thread must never wait for a pool slot
         // held by another such read (loads nest inside progress reports).
         std::thread worker([job] { job->Run(); });
