@@ -43,6 +43,10 @@ struct JpegReader
     std::vector<uint32_t> row;
     bool inStart = false;
     bool created = false;
+    // Four-component files are decoded to CMYK and turned into RGB here; Adobe's applications store the
+    // components inverted (255 is no ink), and mark their files with an APP14 segment.
+    bool cmyk = false;
+    bool invertedCmyk = false;
 
     ~JpegReader()
     {
@@ -141,7 +145,9 @@ class JpegDecoder : public ImageDecoder
         }
         r.info.scale_num = num;
         r.info.scale_denom = 8;
-        r.info.out_color_space = JCS_EXT_BGRA;
+        r.cmyk = r.info.jpeg_color_space == JCS_CMYK || r.info.jpeg_color_space == JCS_YCCK;
+        r.invertedCmyk = r.cmyk && r.info.saw_Adobe_marker;
+        r.info.out_color_space = r.cmyk ? JCS_CMYK : JCS_EXT_BGRA;
         r.info.dct_method = JDCT_ISLOW;
         r.inStart = true;
         jpeg_start_decompress(&r.info);
@@ -154,6 +160,8 @@ class JpegDecoder : public ImageDecoder
             const int y = static_cast<int>(r.info.output_scanline);
             if (jpeg_read_scanlines(&r.info, &line, 1) != 1)
                 ErrorOut(r);
+            if (r.cmyk)
+                CmykToArgb(r.row, r.invertedCmyk);
             r.reducer->AddRow(y, r.row.data());
             if (r.reporter->Stopped())
                 break;
@@ -167,6 +175,20 @@ class JpegDecoder : public ImageDecoder
         }
         result.picture = r.reducer->Take();
         return result;
+    }
+
+    // Converts a row of C, M, Y, K bytes in place.
+    static void CmykToArgb(std::vector<uint32_t> &row, bool inverted)
+    {
+        const uint32_t flip = inverted ? 0 : 255;
+        for (uint32_t &pixel : row) {
+            const auto *p = reinterpret_cast<const uint8_t *>(&pixel);
+            const uint32_t k = p[3] ^ flip;
+            const uint32_t r = ((p[0] ^ flip) * k + 127) / 255;
+            const uint32_t g = ((p[1] ^ flip) * k + 127) / 255;
+            const uint32_t b = ((p[2] ^ flip) * k + 127) / 255;
+            pixel = 0xff000000u | r << 16 | g << 8 | b;
+        }
     }
 
     [[noreturn]] static void ErrorOut(JpegReader &r) { std::longjmp(r.error.jump, 1); }
