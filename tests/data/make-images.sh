@@ -57,3 +57,27 @@ C
 cc -o "$tmp/cmyk" "$tmp/cmyk.c" -ljpeg
 "$tmp/cmyk" "$tmp/bars.rgb" "$out/cmyk.jpg"
 
+# TIFF in the layouts the reader handles, each 120 x 20: four bars 30 wide, over tiles of 16 x 16 that the
+# image does not fill at its right and bottom edges.
+colour="-size 30x20 xc:red xc:lime xc:blue xc:white +append"
+grey="-size 30x20 xc:black xc:#555555 xc:#aaaaaa xc:white +append"
+bilevel="-size 30x20 xc:black xc:white xc:black xc:white +append"
+tiles="-define tiff:tile-geometry=16x16"
+tif() { name=$1; shift; convert "$@" "$out/$name.tif"; }
+tif rgb8-tiled $colour -depth 8 $tiles -compress LZW
+tif rgb16-strips $colour -depth 16 -compress Zip
+tif rgb16-tiled $colour -depth 16 $tiles -compress None
+tif rgba16-strips $colour -alpha set -channel A -evaluate set 100% +channel -depth 16 -compress LZW
+tif rgb8-planar-strips $colour -depth 8 -interlace Plane -compress LZW
+tif rgb8-planar-tiled $colour -depth 8 -interlace Plane $tiles -compress None
+tif cmyk8-strips $colour -colorspace CMYK -depth 8 -compress LZW
+tif cmyk16-tiled $colour -colorspace CMYK -depth 16 $tiles -compress Zip
+tif palette-strips $colour -type Palette -compress LZW
+# A grey ramp under the bars makes the palette 8-bit (ImageMagick writes smaller palettes badly in tiles).
+tif palette-tiled $colour \( -size 1x120 gradient: -rotate 90 \) -append -type Palette $tiles -compress None
+tif grey1-strips $bilevel -type Bilevel -compress Group4
+tif grey2-strips $grey -colorspace Gray -depth 2 -compress None
+tif grey4-strips $grey -colorspace Gray -depth 4 -compress LZW
+tif grey8-tiled $grey -colorspace Gray -depth 8 $tiles -compress Zip
+tif grey16-strips $grey -colorspace Gray -depth 16 -compress LZW
+tif rgb8-jpeg-tiled $colour -depth 8 $tiles -compress JPEG -quality 92

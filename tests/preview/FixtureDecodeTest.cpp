@@ -65,4 +65,35 @@ INSTANTIATE_TEST_SUITE_P(Jpeg, FixtureDecodeTest, testing::ValuesIn(kJpegCases),
     return std::string(info.param.file).substr(0, 4) + "_" + std::to_string(info.param.picture.width());
 });
 
+// TIFF, tiled or in strips, 1 to 16 bits, grey, RGB, palette and CMYK, contiguous or in planes; the tiles
+// of 16 x 16 overhang the 120 x 20 picture at its right and bottom edges. Read whole and reduced.
+const FixtureCase kTiffCases[] = {
+    {"rgb8-tiled.tif", QSize(120, 120), QSize(120, 20), kColourBars},
+    {"rgb8-tiled.tif", QSize(60, 60), QSize(60, 10), kColourBars},
+    {"rgb8-jpeg-tiled.tif", QSize(120, 120), QSize(120, 20), kColourBars},
+    {"rgb8-planar-strips.tif", QSize(120, 120), QSize(120, 20), kColourBars},
+    {"rgb8-planar-tiled.tif", QSize(60, 60), QSize(60, 10), kColourBars},
+    {"rgb16-strips.tif", QSize(120, 120), QSize(120, 20), kColourBars},
+    {"rgb16-tiled.tif", QSize(60, 60), QSize(60, 10), kColourBars},
+    {"rgba16-strips.tif", QSize(120, 120), QSize(120, 20), kColourBars},
+    {"cmyk8-strips.tif", QSize(120, 120), QSize(120, 20), kColourBars},
+    {"cmyk16-tiled.tif", QSize(60, 60), QSize(60, 10), kColourBars},
+    {"palette-strips.tif", QSize(120, 120), QSize(120, 20), kColourBars}, // 2 bits
+    {"palette-tiled.tif", QSize(120, 120), QSize(120, 21), kColourBars},  // 8 bits, a grey ramp below
+    {"grey1-strips.tif", QSize(60, 60), QSize(60, 10), kBilevelBars},
+    {"grey2-strips.tif", QSize(120, 120), QSize(120, 20), kGreyBars},
+    {"grey4-strips.tif", QSize(120, 120), QSize(120, 20), kGreyBars},
+    {"grey8-tiled.tif", QSize(60, 60), QSize(60, 10), kGreyBars},
+    {"grey16-strips.tif", QSize(120, 120), QSize(120, 20), kGreyBars},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tiff, FixtureDecodeTest, testing::ValuesIn(kTiffCases), [](const auto &info) {
+    std::string name = std::string(info.param.file) + "_" + std::to_string(info.param.picture.width());
+    for (char &c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    }
+    return name;
+});
+
 } // namespace
