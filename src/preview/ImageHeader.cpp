@@ -100,6 +100,27 @@ ImageHeader ReadTiff(BufferedFile &file, const uint8_t *head)
 
 } // namespace
 
+const char *ReaderExtension(ImageFormat format)
+{
+    switch (format) {
+    case ImageFormat::Jpeg:
+        return "jpg";
+    case ImageFormat::Png:
+        return "png";
+    case ImageFormat::Gif:
+        return "gif";
+    case ImageFormat::Bmp:
+        return "bmp";
+    case ImageFormat::Pcx:
+        return "pcx";
+    case ImageFormat::Tiff:
+        return "tif";
+    case ImageFormat::Unknown:
+        break;
+    }
+    return "";
+}
+
 ImageHeader ReadImageHeader(const std::string &path)
 {
     BufferedFile file(path);

@@ -34,6 +34,22 @@ std::string LowerExtension(const std::string &path)
     return ext;
 }
 
+const Reader *FindReader(const std::string &ext)
+{
+    for (const Reader &r : kReaders) {
+        if (ext == r.extension)
+            return &r;
+    }
+    return nullptr;
+}
+
+// The reader of the content's format, when it is another than the one the name chose.
+const Reader *ContentReader(ImageFormat content, const Reader *byName)
+{
+    const Reader *byContent = FindReader(ReaderExtension(content));
+    return byContent != byName ? byContent : nullptr;
+}
+
 } // namespace
 
 ImageLoad LoadImageFile(const std::string &path, QSize target, const std::function<bool(int16_t)> &hook)
@@ -46,20 +62,21 @@ ImageLoad LoadImageFile(const std::string &path, QSize target, const std::functi
         return load;
 
     const std::string ext = LowerExtension(path);
-    const Reader *reader = nullptr;
-    for (const Reader &r : kReaders) {
-        if (ext == r.extension)
-            reader = &r;
-    }
+    const Reader *reader = FindReader(ext);
     ProgressReporter progress(hook);
     try {
         DecodeResult decoded;
+        load.header = ReadImageHeader(path);
         if (reader) {
             decoded = reader->make()->Decode(path, target, progress);
+            // A file named for one format that holds another (a PNG saved as .jpg) is read by its content.
+            if (decoded.status == DecodeStatus::Failed) {
+                if (const Reader *other = ContentReader(load.header.format, reader))
+                    decoded = other->make()->Decode(path, target, progress);
+            }
             if (decoded.status == DecodeStatus::Completed)
                 progress.Finish();
         }
-        load.header = ReadImageHeader(path);
         load.fileSize = st.st_size;
         if (!reader) {
             load.kind = LoadKind::NoReader;
