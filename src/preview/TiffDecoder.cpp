@@ -29,19 +29,19 @@ inline uint32_t FromAbgr(uint32_t p)
 class TiffDecoder : public ImageDecoder
 {
   public:
-    DecodeResult Decode(const std::string &path, QSize target, ProgressReporter &progress) override
+    DecodeResult Decode(const ByteSource &source, QSize target, ProgressReporter &progress) override
     {
         DecodeResult result;
-        TiffFile file(path, kMaxLibraryAlloc);
+        TiffFile file(source, kMaxLibraryAlloc);
         TIFF *tiff = file.Tiff();
         if (!tiff)
-            return result;
+            return DecodeFailure(file.LastError().empty() ? "cannot open the file" : file.LastError());
         uint32_t width = 0;
         uint32_t height = 0;
         if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) ||
             !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) || width == 0 || height == 0 ||
             uint64_t{width} * height > uint64_t(kMaxImagePixels))
-            return result;
+            return DecodeFailure("TIFF claims " + PixelCount(width, height));
         const std::optional<RowFormat> scanlineFormat = ScanlineFormat(tiff);
         RowReducer reducer(static_cast<int>(width), static_cast<int>(height),
                            PreviewSize(width, height, target), scanlineFormat.value_or(RowFormat::Argb32));
@@ -58,10 +58,14 @@ class TiffDecoder : public ImageDecoder
             else
                 ok = ReadConvertedScanlines(file, *pixels, orientation, reducer, progress);
         } else {
-            ok = ReadRgbaBands(tiff, reducer, progress);
+            ok = ReadRgbaBands(tiff, reducer, progress, reason);
         }
-        if (!ok)
-            return result;
+        if (!ok) {
+            // The library's message says more than ours when it has one.
+            return DecodeFailure(file.LastError().empty()
+                                     ? (reason.empty() ? "TIFF rows could not be read" : reason)
+                                     : file.LastError());
+        }
         result.status = progress.Stopped() ? DecodeStatus::Stopped : DecodeStatus::Completed;
         result.picture = reducer.Take();
         return result;
@@ -280,14 +284,15 @@ class TiffDecoder : public ImageDecoder
         }
     };
 
-    static bool ReadRgbaBands(TIFF *tiff, RowReducer &reducer, ProgressReporter &progress)
+    static bool ReadRgbaBands(TIFF *tiff, RowReducer &reducer, ProgressReporter &progress,
+                              std::string &reason)
     {
         char message[1024] = {};
-        if (!TIFFRGBAImageOK(tiff, message))
-            return false;
         RgbaImage rgba;
-        if (!TIFFRGBAImageBegin(&rgba.image, tiff, 1, message))
+        if (!TIFFRGBAImageOK(tiff, message) || !TIFFRGBAImageBegin(&rgba.image, tiff, 1, message)) {
+            reason = reason + (reason.empty() ? "" : "; ") + "libtiff: " + message;
             return false;
+        }
         rgba.begun = true;
         rgba.image.req_orientation = ORIENTATION_TOPLEFT;
         const int w = reducer.SourceWidth();

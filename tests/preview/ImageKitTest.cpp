@@ -12,6 +12,7 @@
 
 #include "preview/ImageFixtures.h"
 #include "preview/ImageLibProgress.h"
+#include "preview/ImageLoader.h"
 #include "preview/TPMultiImage.h"
 
 namespace {
@@ -42,6 +43,14 @@ class HookRecorder
     }
     int Hundreds() const { return static_cast<int>(std::count(reports.begin(), reports.end(), 100)); }
 };
+
+// The kind of load the bytes give from a file of that extension.
+LoadKind LoadFileKind(const std::vector<uint8_t> &bytes, const std::string &ext, const std::string &dir)
+{
+    const std::string path = dir + "/bytes." + ext;
+    WriteBytes(path, bytes);
+    return LoadImageFile(path, QSize(150, 150), {}).kind;
+}
 
 struct FormatCase
 {
@@ -146,6 +155,25 @@ TEST_P(ImageKitFormatTest, TruncatedAndCorruptedFilesAreHandled)
             EXPECT_FALSE(view.HasPicture());
         }
     }
+}
+
+// The fuzzers feed the readers from memory: the same bytes give the same load as the file.
+TEST_P(ImageKitFormatTest, BytesInMemoryLoadAsTheFile)
+{
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    const ImageLoad fromFile = LoadImageFile(path, QSize(150, 150), {});
+    const ImageLoad fromMemory =
+        LoadImageBytes(bytes.data(), bytes.size(), GetParam().ext, QSize(150, 150), {});
+    ASSERT_EQ(fromFile.kind, LoadKind::Completed);
+    EXPECT_EQ(fromMemory.kind, LoadKind::Completed);
+    EXPECT_EQ(fromMemory.picture, fromFile.picture);
+    EXPECT_EQ(fromMemory.header.width, 300);
+    EXPECT_EQ(fromMemory.header.height, 200);
+    EXPECT_EQ(fromMemory.fileSize, static_cast<int64_t>(bytes.size()));
+    const std::vector<uint8_t> half(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(bytes.size() / 2));
+    EXPECT_EQ(LoadImageBytes(half.data(), half.size(), GetParam().ext, QSize(150, 150), {}).kind,
+              LoadFileKind(half, GetParam().ext, dir.path().toStdString()));
+    EXPECT_EQ(LoadImageBytes(nullptr, 0, GetParam().ext, QSize(150, 150), {}).kind, LoadKind::Failed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ImageKitFormatTest, ::testing::ValuesIn(kFormats),

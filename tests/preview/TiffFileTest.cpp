@@ -111,7 +111,7 @@ TEST_F(TiffFileTest, OneStripManyStripsAndTilesDecodeAlike)
         SCOPED_TRACE(testing::Message() << rowsPerStrip << " rows per strip, tiles of " << tileSide);
         const std::string path = Write("image.tif", rowsPerStrip, tileSide);
         ProgressReporter progress({});
-        DecodeResult done = MakeTiffDecoder()->Decode(path, kView, progress);
+        DecodeResult done = MakeTiffDecoder()->DecodeFile(path, kView, progress);
         EXPECT_EQ(done.status, DecodeStatus::Completed);
         EXPECT_EQ(done.picture, whole);
 
@@ -123,7 +123,7 @@ TEST_F(TiffFileTest, OneStripManyStripsAndTilesDecodeAlike)
             stoppedAt = percent;
             return false;
         });
-        DecodeResult part = MakeTiffDecoder()->Decode(path, kView, stopping);
+        DecodeResult part = MakeTiffDecoder()->DecodeFile(path, kView, stopping);
         EXPECT_EQ(part.status, DecodeStatus::Stopped);
         ASSERT_GE(stoppedAt, 40);
         EXPECT_NE(part.picture, whole);
