@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/DurableWrite.h"
+#include "base/Paths.h"
 #include "settings/SettingsErrors.h"
 
 namespace {
@@ -148,24 +150,13 @@ ReadResult readWholeFile(const std::string &path, std::string &content)
     return ReadResult::Ok;
 }
 
-std::optional<std::string> readValue(const std::string &path, std::string_view section, std::string_view key)
+std::optional<std::string> valueIn(std::string_view content, std::string_view section, std::string_view key)
 {
-    std::string content;
-    if (readWholeFile(path, content) != ReadResult::Ok)
-        return std::nullopt;
     const std::vector<Line> lines = splitLines(content);
     const Location where = locate(lines, cutName(section), cutName(key));
     if (!where.entry)
         return std::nullopt;
     return std::string(entryOf(lines[*where.entry].text)->second);
-}
-
-std::string directoryOf(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string baseNameOf(const std::string &path)
@@ -181,48 +172,53 @@ bool makeDirectories(const std::string &dir)
     };
     if (::stat(dir.c_str(), &st) == 0)
         return S_ISDIR(st.st_mode);
-    const std::string parent = directoryOf(dir);
+    const std::string parent = DirectoryOf(dir);
     if (parent != dir && !makeDirectories(parent))
         return false;
     return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-bool writeAll(int fd, std::string_view data)
+// The file content after one write: the value line of an existing key replaced, a missing key added after
+// the last non-blank line of its section, a missing section added at the end.
+std::string withEntry(std::string_view content, std::string_view section, std::string_view key,
+                      std::string_view value)
 {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
+    const std::vector<Line> lines = splitLines(content);
+    const std::string newline =
+        !lines.empty() && lines[0].terminated && !lines[0].text.empty() && lines[0].text.back() == '\r'
+            ? "\r\n"
+            : "\n";
+    const std::string entry = std::string(key) + "=" + std::string(value);
+    const Location where = locate(lines, section, key);
 
-// Replaces target with content: temporary file beside it, fsync, rename, fsync of the directory.
-bool replaceFile(const std::string &target, std::string_view content, mode_t mode)
-{
-    const std::string dir = directoryOf(target);
-    std::string temp = dir + "/." + baseNameOf(target) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
+    std::string out;
+    out.reserve(content.size() + entry.size() + section.size() + 8);
+    auto appendLine = [&](const Line &line) {
+        out += line.text;
+        out += line.terminated ? "\n" : newline;
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (where.entry && i == *where.entry) {
+            const bool crlf = !lines[i].text.empty() && lines[i].text.back() == '\r';
+            out += entry;
+            out += crlf ? "\r\n" : lines[i].terminated ? "\n" : newline;
+            continue;
+        }
+        if (!lines[i].terminated && i + 1 == lines.size() &&
+            !(where.section && !where.entry && i == where.lastContentLine)) {
+            out += lines[i].text; // the last line keeps its missing terminator
+        } else {
+            appendLine(lines[i]);
+        }
+        if (where.section && !where.entry && i == where.lastContentLine)
+            out += entry + newline;
     }
-    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        // The new name is in place; a directory fsync that the file system does not offer is no failure.
-        const bool synced = ::fsync(dirFd) == 0 || errno == EINVAL;
-        ::close(dirFd);
-        return synced;
+    if (!where.section) {
+        if (!out.empty() && out.back() != '\n')
+            out += newline;
+        out += "[" + std::string(section) + "]" + newline + entry + newline;
     }
-    return false;
+    return out;
 }
 
 } // namespace
@@ -231,7 +227,12 @@ TIniFile::TIniFile(std::string path) : path_(std::move(path)) {}
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const
 {
-    std::string value = readValue(path_, section, key).value_or(std::string(def));
+    std::string content;
+    if (batch_)
+        content = batch_->Content;
+    else if (readWholeFile(path_, content) != ReadResult::Ok)
+        content.clear();
+    std::string value = valueIn(content, section, key).value_or(std::string(def));
     if (value.size() > MaxValueLength)
         value.resize(MaxValueLength);
     return value;
@@ -298,69 +299,63 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
     return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
-void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+TIniFile::TPendingFile TIniFile::LoadForWrite() const
 {
-    section = cutName(section);
-    key = cutName(key);
-    value = value.substr(0, value.find_first_of("\r\n"));
-
+    TPendingFile pending;
     // A settings file that is a symbolic link is replaced where the link points.
-    std::string target = path_;
+    pending.Target = path_;
     struct stat st
     {
     };
     if (::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         if (char *resolved = ::realpath(path_.c_str(), nullptr)) {
-            target = resolved;
+            pending.Target = resolved;
             std::free(resolved);
         }
     }
-    mode_t mode = 0600;
-    if (::stat(target.c_str(), &st) == 0)
-        mode = st.st_mode & 07777;
+    if (::stat(pending.Target.c_str(), &st) == 0)
+        pending.Mode = st.st_mode & 07777;
 
-    std::string content;
-    const ReadResult read = readWholeFile(target, content);
-    if (read == ReadResult::Failed || (read == ReadResult::Missing && !makeDirectories(directoryOf(target))))
+    const ReadResult read = readWholeFile(pending.Target, pending.Content);
+    if (read == ReadResult::Failed ||
+        (read == ReadResult::Missing && !makeDirectories(DirectoryOf(pending.Target))))
         throw SettingsWriteError(baseNameOf(path_));
+    return pending;
+}
 
-    const std::vector<Line> lines = splitLines(content);
-    const std::string newline =
-        !lines.empty() && lines[0].terminated && !lines[0].text.empty() && lines[0].text.back() == '\r'
-            ? "\r\n"
-            : "\n";
-    const std::string entry = std::string(key) + "=" + std::string(value);
-    const Location where = locate(lines, section, key);
-
-    std::string out;
-    out.reserve(content.size() + entry.size() + section.size() + 8);
-    auto appendLine = [&](const Line &line) {
-        out += line.text;
-        out += line.terminated ? "\n" : newline;
-    };
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (where.entry && i == *where.entry) {
-            const bool crlf = !lines[i].text.empty() && lines[i].text.back() == '\r';
-            out += entry;
-            out += crlf ? "\r\n" : lines[i].terminated ? "\n" : newline;
-            continue;
-        }
-        if (!lines[i].terminated && i + 1 == lines.size() &&
-            !(where.section && !where.entry && i == where.lastContentLine)) {
-            out += lines[i].text; // the last line keeps its missing terminator
-        } else {
-            appendLine(lines[i]);
-        }
-        if (where.section && !where.entry && i == where.lastContentLine)
-            out += entry + newline;
-    }
-    if (!where.section) {
-        if (!out.empty() && out.back() != '\n')
-            out += newline;
-        out += "[" + std::string(section) + "]" + newline + entry + newline;
-    }
-    if (!replaceFile(target, out, mode))
+void TIniFile::Replace(const TPendingFile &pending) const
+{
+    if (!WriteFileAtomically(pending.Target, pending.Content, pending.Mode,
+                             "." + baseNameOf(pending.Target) + "."))
         throw SettingsWriteError(baseNameOf(path_));
+}
+
+void TIniFile::BeginBatch()
+{
+    batch_ = LoadForWrite();
+}
+
+void TIniFile::CommitBatch()
+{
+    if (!batch_)
+        return;
+    const TPendingFile pending = std::move(*batch_);
+    batch_.reset();
+    Replace(pending);
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    section = cutName(section);
+    key = cutName(key);
+    value = value.substr(0, value.find_first_of("\r\n"));
+    if (batch_) {
+        batch_->Content = withEntry(batch_->Content, section, key, value);
+        return;
+    }
+    TPendingFile pending = LoadForWrite();
+    pending.Content = withEntry(pending.Content, section, key, value);
+    Replace(pending);
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value)
