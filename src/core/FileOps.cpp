@@ -221,54 +221,6 @@ bool RenameFile(const std::string &oldPath, const std::string &newPath)
     return ::rename(oldPath.c_str(), newPath.c_str()) == 0;
 }
 
-std::string ExpandFileName(const std::string &path)
-{
-    std::string full;
-    if (path.empty() || path[0] != '/') {
-        std::vector<char> cwd(4096);
-        while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
-            if (errno != ERANGE) {
-                cwd.assign(2, '\0');
-                cwd[0] = '/';
-                break;
-            }
-            cwd.resize(cwd.size() * 2);
-        }
-        full = std::string(cwd.data()) + "/" + path;
-    } else {
-        full = path;
-    }
-    std::vector<std::string_view> parts;
-    std::string_view rest = full;
-    while (!rest.empty()) {
-        const std::size_t slash = rest.find('/');
-        const std::string_view part = rest.substr(0, slash);
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-            continue;
-        }
-        parts.push_back(part);
-    }
-    if (parts.empty())
-        return "/";
-    std::string result;
-    for (const std::string_view part : parts) {
-        result += '/';
-        result += part;
-    }
-    return result;
-}
-
-std::string ExtractName(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 int64_t DiskFree(const std::string &path)
 {
     struct statvfs vfs

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/Paths.h" // ExpandFileName, ExtractName
+
 // File operations over POSIX. Paths are byte strings with '/' separators, kept in the case given and never
 // cut. Relative paths are relative to the process's current directory. Only CopyFile raises; the others
 // report failure as their result.
@@ -47,14 +49,6 @@ bool DeleteFile(const std::string &path);
 // RENAME_NOREPLACE; where the file system lacks it, an existence check first). False when oldPath is
 // missing, newPath exists, its directory is missing, or the two lie on different file systems.
 bool RenameFile(const std::string &oldPath, const std::string &newPath);
-
-// The absolute path: a relative path is joined to the current directory, empty, "." and ".." parts are
-// resolved lexically (".." at the root stays at the root), the trailing '/' dropped except at "/".
-// Case is kept, symbolic links are not resolved, the path need not exist.
-std::string ExpandFileName(const std::string &path);
-
-// The text after the last '/'; the whole text when it has none; empty when it ends in '/'.
-std::string ExtractName(const std::string &path);
 
 // Bytes available to an unprivileged user on the file system holding path (statvfs f_bavail * f_frsize);
 // -1 when it cannot be asked.

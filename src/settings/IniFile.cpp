@@ -9,7 +9,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/CaseFold.h"
 #include "base/DurableWrite.h"
+#include "base/FileDescriptor.h"
 #include "base/Paths.h"
 #include "settings/SettingsErrors.h"
 
@@ -25,21 +27,6 @@ std::string_view trim(std::string_view s)
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
         s.remove_suffix(1);
     return s;
-}
-
-char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    return true;
 }
 
 std::string_view cutName(std::string_view name)
@@ -108,7 +95,7 @@ Location locate(const std::vector<Line> &lines, std::string_view section, std::s
         if (const auto name = sectionOf(lines[i].text)) {
             if (inSection)
                 break; // only the first section of that name counts
-            inSection = sameName(*name, section);
+            inSection = SameTextIgnoringAsciiCase(*name, section);
             if (inSection) {
                 where.section = i;
                 where.lastContentLine = i;
@@ -119,7 +106,8 @@ Location locate(const std::vector<Line> &lines, std::string_view section, std::s
             continue;
         if (!trim(lines[i].text).empty())
             where.lastContentLine = i;
-        if (const auto entry = entryOf(lines[i].text); entry && !where.entry && sameName(entry->first, key))
+        if (const auto entry = entryOf(lines[i].text);
+            entry && !where.entry && SameTextIgnoringAsciiCase(entry->first, key))
             where.entry = i;
     }
     return where;
@@ -130,23 +118,20 @@ enum class ReadResult { Ok, Missing, Failed };
 ReadResult readWholeFile(const std::string &path, std::string &content)
 {
     content.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const TFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid())
         return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     char buffer[8192];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            ::close(fd);
+        if (n < 0)
             return ReadResult::Failed;
-        }
         if (n == 0)
             break;
         content.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(fd);
     return ReadResult::Ok;
 }
 
@@ -157,12 +142,6 @@ std::optional<std::string> valueIn(std::string_view content, std::string_view se
     if (!where.entry)
         return std::nullopt;
     return std::string(entryOf(lines[*where.entry].text)->second);
-}
-
-std::string baseNameOf(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool makeDirectories(const std::string &dir)
@@ -319,15 +298,15 @@ TIniFile::TPendingFile TIniFile::LoadForWrite() const
     const ReadResult read = readWholeFile(pending.Target, pending.Content);
     if (read == ReadResult::Failed ||
         (read == ReadResult::Missing && !makeDirectories(DirectoryOf(pending.Target))))
-        throw SettingsWriteError(baseNameOf(path_));
+        throw SettingsWriteError(ExtractName(path_));
     return pending;
 }
 
 void TIniFile::Replace(const TPendingFile &pending) const
 {
     if (!WriteFileAtomically(pending.Target, pending.Content, pending.Mode,
-                             "." + baseNameOf(pending.Target) + "."))
-        throw SettingsWriteError(baseNameOf(path_));
+                             "." + ExtractName(pending.Target) + "."))
+        throw SettingsWriteError(ExtractName(path_));
 }
 
 void TIniFile::BeginBatch()
