@@ -6,28 +6,9 @@
 #include <unistd.h>
 
 #include "base/FileDescriptor.h"
+#include "base/FileIo.h"
 #include "base/Paths.h"
 #include "base/TempFile.h"
-
-namespace {
-
-bool WriteAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-} // namespace
 
 bool SyncDirectory(const std::string &directory)
 {
@@ -48,7 +29,8 @@ bool WriteFileAtomically(const std::string &target, std::string_view content, mo
     TFileDescriptor fd(temp.Create(directory, tempPrefix, 0600));
     if (!fd.Valid())
         return false;
-    if (::fchmod(fd.Get(), mode) != 0 || !WriteAll(fd.Get(), content) || ::fsync(fd.Get()) != 0)
+    if (::fchmod(fd.Get(), mode) != 0 || !WriteAll(fd.Get(), content.data(), content.size()) ||
+        ::fsync(fd.Get()) != 0)
         return false;
     if (!fd.Close() || !temp.Commit(target))
         return false;

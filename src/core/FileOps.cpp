@@ -12,6 +12,7 @@
 
 #include "base/DurableWrite.h"
 #include "base/FileDescriptor.h"
+#include "base/FileIo.h"
 #include "base/Paths.h"
 #include "base/TempFile.h"
 #include "core/FileErrors.h"
@@ -22,40 +23,6 @@ constexpr int32_t CopyBufferSize = 8192;
 
 // The hidden temporary files of copies: ".dralvo-copy-<pid>-<hex>".
 const std::string CopyTempPrefix = ".dralvo-copy-";
-
-// Reads until the buffer is full or the end of the file; -1 on a read error.
-ssize_t readBlock(int fd, char *buffer, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, buffer + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
-}
-
-bool writeBlock(int fd, const char *buffer, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, buffer, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        buffer += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 EFCreateError writeError(const std::string &path)
 {
@@ -76,10 +43,10 @@ void copyThroughTemp(int in, const std::string &source, const std::string &dir, 
         throw EFCreateError::CannotCreate(target);
 
     for (;;) {
-        const ssize_t count = readBlock(in, buffer.data(), buffer.size());
+        const ssize_t count = ReadFull(in, buffer.data(), buffer.size());
         if (count < 0)
             throw EFOpenError("Cannot read file " + source + ": " + std::strerror(errno));
-        if (count > 0 && !writeBlock(out.Get(), buffer.data(), static_cast<std::size_t>(count)))
+        if (count > 0 && !WriteAll(out.Get(), buffer.data(), static_cast<std::size_t>(count)))
             throw writeError(target);
         if (count < CopyBufferSize)
             break;
