@@ -13,6 +13,7 @@
 #include "preview/BusyState.h"
 #include "preview/ImageLibProgress.h"
 #include "preview/TPMultiImage.h"
+#include "support/ScopedRestore.h"
 
 namespace {
 
@@ -190,10 +191,11 @@ TEST(HostileImages, NoCrashNoRunawayMemoryAndTheBusyStateEnds)
     }
 
     TBusyWindow busy;
-    ImageLibProgress = [&](int16_t percent) { return DecodeProgressStep(busy, percent); };
-    ImageLibLoadEnded = [&] { EndUnfinishedLoad(busy); };
+    const testsupport::TScopedHook progress(
+        ImageLibProgress, [&](int16_t percent) { return DecodeProgressStep(busy, percent); });
+    const testsupport::TScopedHook loadEnded(ImageLibLoadEnded, [&] { EndUnfinishedLoad(busy); });
     int messages = 0;
-    ImageLibInformation = [&](const QString &) { ++messages; };
+    const testsupport::TScopedHook information(ImageLibInformation, [&](const QString &) { ++messages; });
 
     TPMultiImage view;
     view.resize(185, 185);
@@ -260,8 +262,6 @@ TEST(HostileImages, NoCrashNoRunawayMemoryAndTheBusyStateEnds)
         "memory %ld KiB above the start\n",
         loads, completed, messages, MaxRssKiB() - baseline);
     EXPECT_GT(busy.Reports, loads) << "the progress hook was hardly driven";
-    ImageLibProgress = nullptr;
-    ImageLibLoadEnded = nullptr;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "forms/toolkit/TFileListBox.h"
 
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 
 #include "forms/toolkit/Drives.h"
 #include "forms/toolkit/VirtualKey.h"
@@ -73,10 +74,11 @@ void TFileListBox::readDirectory()
 {
     std::vector<std::string> names;
     ScanDirectory(directory_, TFileMask(mask_), names);
-    quiet_ = true;
-    model_.SetNames(std::move(names));
-    selectionModel()->clear();
-    quiet_ = false;
+    {
+        const QScopedValueRollback quiet(quiet_, true);
+        model_.SetNames(std::move(names));
+        selectionModel()->clear();
+    }
     fireChange();
 }
 
@@ -94,7 +96,7 @@ int TFileListBox::ItemIndex() const
 
 void TFileListBox::SetItemIndex(int index)
 {
-    quiet_ = true;
+    const QScopedValueRollback quiet(quiet_, true);
     if (index >= 0 && index < Count()) {
         const QModelIndex row = model_.index(index);
         selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
@@ -102,7 +104,6 @@ void TFileListBox::SetItemIndex(int index)
     } else {
         selectionModel()->clear();
     }
-    quiet_ = false;
 }
 
 std::string TFileListBox::FileName() const
