@@ -10,8 +10,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include "forms/Dral161eWorkflow.h"
 #include "forms/Dral166e.h"
-#include "forms/MainFormWorkflow.h"
 #include "forms/toolkit/CancelKey.h"
 #include "forms/toolkit/TApplication.h"
 #include "forms/toolkit/TBitBtn.h"
@@ -359,7 +359,7 @@ void TMainForm::StringGrid1Click()
         FileListBox1->setFocus();
 }
 
-// ConfigureTargets1Click and About1Click are in MainFormDialogs.cpp.
+// ConfigureTargets1Click and About1Click are in Dral161eDialogs.cpp.
 
 // --- Window events --------------------------------------------------------------------------------------
 

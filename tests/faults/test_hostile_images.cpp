@@ -176,18 +176,16 @@ TEST(HostileImages, NoCrashNoRunawayMemoryAndTheBusyStateEnds)
     const rlimit limit{3ul << 30, 3ul << 30};
     ASSERT_EQ(::setrlimit(RLIMIT_AS, &limit), 0);
 #endif
-    // Each format as ImageMagick writes it: a photo-like gradient with noise, so that every reader has
-    // real work to do.
+    // Each format as ImageMagick writes it (a photo-like gradient with noise, so that every reader has real
+    // work to do), kept under tests/data so that the variants below are the same bytes in every run:
+    //   convert -seed 7 -size 96x64 gradient:navy-orange -attenuate 0.4 +noise Gaussian -strip original.<ext>
+    const char *data = std::getenv("DRALVO_TEST_DATA");
+    const std::string dataDir = data ? data : "tests/data";
     const char *const formats[] = {"jpg", "gif", "bmp", "pcx", "png", "tif"};
     std::map<std::string, std::string> originals;
     for (const char *format : formats) {
-        const std::string path = scratch.Path() + "/original." + format;
-        const std::string command =
-            "convert -seed 7 -size 96x64 gradient:navy-orange -attenuate 0.4 +noise Gaussian '" + path +
-            "' 2>/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << "ImageMagick's convert is needed: " << command;
-        originals[format] = ReadFileBytes(path).value_or(std::string());
-        ASSERT_FALSE(originals[format].empty());
+        originals[format] = ReadFileBytes(dataDir + "/hostile/original." + format).value_or(std::string());
+        ASSERT_FALSE(originals[format].empty()) << format;
     }
 
     TBusyWindow busy;
@@ -244,8 +242,7 @@ TEST(HostileImages, NoCrashNoRunawayMemoryAndTheBusyStateEnds)
         }
     }
     // Inputs the fuzzers found, kept as they were found. Those named "-fails" must end as a failed read.
-    const char *data = std::getenv("DRALVO_TEST_DATA");
-    const std::string corpus = std::string(data ? data : "tests/data") + "/corpus";
+    const std::string corpus = dataDir + "/corpus";
     for (const std::string &name : ListDirectory(corpus)) {
         SCOPED_TRACE(name);
         view.SetImageName(corpus + "/" + name);

@@ -14,11 +14,10 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
-#include "core/FileOps.h"
 #include "forms/Dral161e.h"
 #include "forms/Dral163e.h"
-#include "forms/LabelEffect.h"
 #include "forms/toolkit/TDriveComboBox.h"
+#include "forms/toolkit/TLabelEffect.h"
 #include "settings/DecimalSeparator.h"
 #include "support/ScopedRestore.h"
 #include "test_browser_answer.h"

@@ -5,10 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,21 +35,12 @@
 #include "preview/ImageLibProgress.h"
 #include "preview/TPMultiImage.h"
 #include "support/ScopedRestore.h"
+#include "support/TestFiles.h"
 
 namespace {
 
-std::string ReadFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string &path, const std::string &text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testfiles::readFile;
+using testfiles::writeFile;
 
 // The main window with the delete handler counted (the workflow behind it is tested on its own); with
 // realDelete it also deletes.
@@ -113,10 +102,10 @@ class MainFormTest : public ::testing::Test
         const std::string path = pics + "/" + name;
         ASSERT_TRUE(image.save(QString::fromStdString(path), "JPEG", 20));
         if (padTo != 0) {
-            std::string bytes = ReadFile(path);
+            std::string bytes = readFile(path);
             ASSERT_LE(bytes.size(), padTo);
             bytes.resize(padTo, '\0'); // bytes after the end marker are ignored by readers
-            WriteFile(path, bytes);
+            writeFile(path, bytes);
         }
     }
 
@@ -168,7 +157,7 @@ TEST_F(MainFormTest, LayoutRulesFromTheOptions)
         {"Use Targets=1\nExtended File Formats=1\n", 265, 545, "*.jpg;*.gif;*.bmp;*.pcx;*.png;*.tif"},
     };
     for (const auto &c : cases) {
-        WriteFile(iniPath, std::string("[Options]\n") + c.options);
+        writeFile(iniPath, std::string("[Options]\n") + c.options);
         Create();
         EXPECT_EQ(ClientHeight(), c.clientHeight) << c.options;
         EXPECT_EQ(form->frameGeometry().width(), c.outerWidth) << c.options;
@@ -199,8 +188,8 @@ TEST_F(MainFormTest, LayoutRulesFromTheOptions)
 TEST_F(MainFormTest, ExtendedFormatsAddFilesAtOnce)
 {
     for (const char *name : {"a.jpg", "b.BMP", "c.pcx", "d.png", "e.tif", "f.txt"})
-        WriteFile(pics + "/" + name, "x");
-    WriteFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
+        writeFile(pics + "/" + name, "x");
+    writeFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
     Create();
     EXPECT_EQ(form->FileListBox1->Count(), 1);
     form->Extendedfileformats1Click();
@@ -212,12 +201,12 @@ TEST_F(MainFormTest, LabelsDescribeTheSelectedImage)
 {
     SaveJpeg("big.jpg", 640, 480);
     SaveJpeg("small.jpg", 16, 12, 2047);
-    WriteFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
+    writeFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
     Create();
     ASSERT_EQ(form->DirectoryListBox1->Directory(), pics);
     EXPECT_EQ(form->Label1->text(), QStringLiteral("Total images: 2"));
 
-    const auto bigSize = static_cast<long>(ReadFile(pics + "/big.jpg").size());
+    const auto bigSize = static_cast<long>(readFile(pics + "/big.jpg").size());
     const struct
     {
         int index;
@@ -246,8 +235,8 @@ TEST_F(MainFormTest, LabelsDescribeTheSelectedImage)
 
 TEST_F(MainFormTest, KeyHandlerDeletesRefreshesAndIgnoresWhileBusy)
 {
-    WriteFile(pics + "/one.jpg", "x");
-    WriteFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
+    writeFile(pics + "/one.jpg", "x");
+    writeFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
     Create();
     const struct
     {
@@ -262,7 +251,7 @@ TEST_F(MainFormTest, KeyHandlerDeletesRefreshesAndIgnoresWhileBusy)
                  {65, false, 0, false}};
     int fileNumber = 0;
     for (const auto &c : cases) {
-        WriteFile(pics + "/new" + std::to_string(++fileNumber) + ".jpg", "x");
+        writeFile(pics + "/new" + std::to_string(++fileNumber) + ".jpg", "x");
         const int countBefore = form->FileListBox1->Count();
         form->deletes = 0;
         form->Gauge1->setVisible(c.busy);
@@ -291,7 +280,7 @@ TEST_F(MainFormTest, EscDeletesUnlessItClosesAPopup)
 {
     for (int i = 0; i < 30; ++i)
         SaveJpeg("photo" + std::to_string(100 + i) + ".jpg", 8, 8);
-    WriteFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
+    writeFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
     CountingMainForm &window = Create();
     window.realDelete = true;
     window.activateWindow();
@@ -371,7 +360,7 @@ TEST_F(MainFormTest, DownAfterACopyByMouseGoesToTheFileList)
     const std::string target3 = tmp.path().toStdString() + "/t3";
     for (const std::string &dir : {target1, target3})
         ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
-    WriteFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n[Options]\nUse Targets=1\n[Targets]\n" +
+    writeFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n[Options]\nUse Targets=1\n[Targets]\n" +
                            "Move Files=0\nTarget 1 Directory=" + target1 + "\nTarget 3 Directory=" + target3 +
                            "\n");
     CountingMainForm &window = Create();
@@ -435,9 +424,9 @@ TEST_F(MainFormTest, BusyStateFollowsTheProgressHook)
 TEST_F(MainFormTest, TruncatedImageDoesNotLeaveTheWindowBusy)
 {
     SaveJpeg("cut.jpg", 800, 600);
-    std::string bytes = ReadFile(pics + "/cut.jpg");
-    WriteFile(pics + "/cut.jpg", bytes.substr(0, bytes.size() / 3));
-    WriteFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
+    std::string bytes = readFile(pics + "/cut.jpg");
+    writeFile(pics + "/cut.jpg", bytes.substr(0, bytes.size() / 3));
+    writeFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
     Create();
     form->FileListBox1->SetItemIndex(0);
     form->FileListBox1Change();
@@ -456,7 +445,7 @@ TEST_F(MainFormTest, ClosingDuringAReadStopsItAndTheProgramEnds)
     QImageWriter writer(QString::fromStdString(pics + "/slow.jpg"), "jpeg");
     writer.setProgressiveScanWrite(true);
     ASSERT_TRUE(writer.write(image));
-    WriteFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
+    writeFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
     Create();
 
     // The close waits in the queue; the read's first report dispatches it.
@@ -469,7 +458,7 @@ TEST_F(MainFormTest, ClosingDuringAReadStopsItAndTheProgramEnds)
     EXPECT_TRUE(form->Gauge1->isHidden());
     EXPECT_TRUE(form->FileListBox1->isEnabled());
     EXPECT_EQ(TApplication::ScreenCursor(), TApplication::crDefault);
-    EXPECT_NE(ReadFile(iniPath).find("Current Directory=" + pics + "\n"), std::string::npos);
+    EXPECT_NE(readFile(iniPath).find("Current Directory=" + pics + "\n"), std::string::npos);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -481,7 +470,7 @@ TEST_F(MainFormTest, FirstRunWritesEveryKeyInWritingOrder)
     EXPECT_EQ(form->StringGrid1->Cells(1, 1), "None");
     ASSERT_TRUE(form->close());
     EXPECT_TRUE(TApplication::Terminated());
-    EXPECT_EQ(ReadFile(iniPath),
+    EXPECT_EQ(readFile(iniPath),
               "[Screen Position]\nTop=100\nLeft=100\n"
               "[Options]\nDelete On Convert=0\nShow Statistics=0\nExtended File Formats=0\n"
               "Use Targets=0\n"
@@ -499,7 +488,7 @@ TEST_F(MainFormTest, FirstRunWritesEveryKeyInWritingOrder)
 
 TEST_F(MainFormTest, StoredValuesComeBackAndGoOutAgain)
 {
-    WriteFile(iniPath,
+    writeFile(iniPath,
               "[Screen Position]\nTop=0x78\nLeft=$50\n[Options]\nDelete On Convert=1\n"
               "Show Statistics=1\nUse Targets=2\n[Targets]\nMove Files=1\nTarget 2 Name=\n"
               "Target 3 Name=C\nTarget 3 Directory=/sorted/c\n[Statistics]\nTotal Files Deleted=70000\n"
@@ -524,7 +513,7 @@ TEST_F(MainFormTest, StoredValuesComeBackAndGoOutAgain)
     EXPECT_EQ(form->DirectoryListBox1->Directory(), home);
 
     ASSERT_TRUE(form->close());
-    const std::string text = ReadFile(iniPath);
+    const std::string text = readFile(iniPath);
     for (const char *line :
          {"Top=120\n", "Left=80\n", "Use Targets=1\n", "Total Files Deleted=4464\n",
           "Total Space Deleted=0.5\n", "Target 2 Name=\n", "Target 3 Directory=/sorted/c\n"})
@@ -536,7 +525,7 @@ TEST_F(MainFormTest, RefusedWriteKeepsTheWindowOpenAndClosingAgainWritesAll)
 {
     Create();
     ASSERT_EQ(::rmdir((config + "/dralvo").c_str()), 0);
-    WriteFile(config + "/dralvo", "in the way");
+    writeFile(config + "/dralvo", "in the way");
     EXPECT_FALSE(form->close());
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(TApplication::Terminated());
@@ -546,14 +535,14 @@ TEST_F(MainFormTest, RefusedWriteKeepsTheWindowOpenAndClosingAgainWritesAll)
     ASSERT_EQ(::unlink((config + "/dralvo").c_str()), 0);
     EXPECT_TRUE(form->close());
     EXPECT_TRUE(TApplication::Terminated());
-    const std::string text = ReadFile(iniPath);
+    const std::string text = readFile(iniPath);
     EXPECT_NE(text.find("Top=100\n"), std::string::npos);
     EXPECT_NE(text.find("Target 4 Directory=Undefined\n"), std::string::npos);
 }
 
 TEST_F(MainFormTest, UnconvertibleTotalIsReportedAndNotOverwritten)
 {
-    WriteFile(iniPath,
+    writeFile(iniPath,
               "[Statistics]\nTotal Files Deleted=7\nTotal Space Deleted=2.25MB\n"
               "Total Space Transfered=1.5\n[Options]\nShow Statistics=1\n[Targets]\nTarget 1 Name=A\n");
     Create();
@@ -565,7 +554,7 @@ TEST_F(MainFormTest, UnconvertibleTotalIsReportedAndNotOverwritten)
     EXPECT_EQ(form->Statistics().TotalFilesDeleted, 7);
 
     ASSERT_TRUE(form->close());
-    const std::string text = ReadFile(iniPath);
+    const std::string text = readFile(iniPath);
     for (const char *line : {"Total Space Deleted=2.25MB\n", "Total Space Transfered=1.5\n",
                              "Total Files Deleted=7\n", "Show Statistics=1\n", "Target 1 Name=A\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
@@ -580,7 +569,7 @@ TEST_F(MainFormTest, HelpContentsOpensThePageOrSaysWhyNot)
     ASSERT_EQ(::mkdir(bin.c_str(), 0755), 0);
     // The desktop's opener, as xdg-open answers: 0 when a program showed the page, 3 when none can.
     const auto installOpener = [&](int exitCode) {
-        WriteFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + bin + "/opened'\nexit " +
+        writeFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + bin + "/opened'\nexit " +
                                          std::to_string(exitCode) + "\n");
         ASSERT_EQ(::chmod((bin + "/xdg-open").c_str(), 0755), 0);
         ::unlink((bin + "/opened").c_str());
@@ -594,17 +583,17 @@ TEST_F(MainFormTest, HelpContentsOpensThePageOrSaysWhyNot)
     EXPECT_EQ(messages[0], "The help file " + page + " was not found.");
     messages.clear();
 
-    WriteFile(page, "<html></html>");
+    writeFile(page, "<html></html>");
     installOpener(0);
     form->Contents1Click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ReadFile(bin + "/opened") == page; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readFile(bin + "/opened") == page; }, 10000));
 
     installOpener(3);
     form->Contents1Click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }, 10000));
     ASSERT_EQ(messages.size(), 1u) << "the opener that showed the page was taken for a failure";
     EXPECT_EQ(messages[0], "No program is set up to show the help file " + page);
-    EXPECT_EQ(ReadFile(bin + "/opened"), page);
+    EXPECT_EQ(readFile(bin + "/opened"), page);
 
     ::unlink((bin + "/xdg-open").c_str());
     messages.clear();

@@ -1,4 +1,4 @@
-#include "forms/MainFormWorkflow.h"
+#include "forms/Dral161eWorkflow.h"
 
 #include <stdexcept>
 
