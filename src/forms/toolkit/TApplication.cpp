@@ -31,10 +31,10 @@ void HelpContext(int /*context*/)
     };
     if (helpFile.empty() || ::stat(helpFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         throw EHelpFileMissing(helpFile);
-    OpenWithDesktop(helpFile);
+    OpenHelpPage(helpFile);
 }
 
-void OpenWithDesktop(const std::string &path)
+void OpenHelpPage(const std::string &path)
 {
     // xdg-open answers only once it has tried (and, on some desktops, once the program it started has
     // ended), so its answer is awaited on the message loop. A launch that merely starts it (the desktop

@@ -17,10 +17,10 @@ const std::string &HelpFile();
 // Opens the help file with the desktop's handler. The context number is kept for the call's shape; an
 // HTML help file has no contexts. A missing file raises EHelpFileMissing.
 void HelpContext(int context);
-// Opens path with the desktop's handler (xdg-open, found in PATH) and returns at once. When no program
-// opens it (no handler, the handler failed, or no xdg-open), ShowException later shows a message that
-// names the path.
-void OpenWithDesktop(const std::string &path);
+// Opens the help page at path with the desktop's handler (xdg-open, found in PATH) and returns at once.
+// When no program opens it (no handler, the handler failed, or no xdg-open), ShowException later shows a
+// message that names the path.
+void OpenHelpPage(const std::string &path);
 
 // Set when the main window has closed; the message loop then ends.
 bool Terminated();
