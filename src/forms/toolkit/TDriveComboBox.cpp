@@ -5,14 +5,15 @@
 #include <QScopedValueRollback>
 #include <QStyle>
 
-#include "forms/toolkit/Drives.h"
+#include "base/Drives.h"
+#include "base/Paths.h"
 #include "forms/toolkit/TApplication.h"
 #include "forms/toolkit/TDirectoryListBox.h"
 
 TDriveComboBox::TDriveComboBox(QWidget *parent) : QComboBox(parent)
 {
     Reload();
-    drive_ = DriveOfPath(ExpandPath("."), drives_);
+    drive_ = DriveOfPath(ExpandFileName("."), drives_);
     const QScopedValueRollback quiet(quiet_, true);
     setCurrentIndex(static_cast<int>(std::find(drives_.begin(), drives_.end(), drive_) - drives_.begin()));
     connect(this, &QComboBox::currentIndexChanged, this, &TDriveComboBox::userPicked);
