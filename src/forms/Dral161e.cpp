@@ -3,16 +3,17 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QShortcut>
 #include <QStyle>
 
+#include "forms/Dral161eWorkflow.h"
 #include "forms/Dral166e.h"
-#include "forms/MainFormWorkflow.h"
 #include "forms/TargetKeys.h"
+#include "forms/toolkit/CancelKey.h"
 #include "forms/toolkit/TApplication.h"
 #include "forms/toolkit/TBitBtn.h"
 #include "forms/toolkit/TDirectoryListBox.h"
@@ -152,10 +153,7 @@ void TMainForm::buildControls()
     Delete->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
     Delete->SetCancel(true);
     connect(Delete, &QPushButton::clicked, this, &TMainForm::DeleteClick);
-    // The cancel button of the window: Esc clicks it (a disabled button ignores the click; an open
-    // drop-down list takes the key itself).
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, Delete, &QPushButton::click);
+    WatchCancelKey();
 
     const QFont arialBold = WindowsFont(QStringLiteral("Arial"), 11, true);
     const QFont sansBold = WindowsFont(QStringLiteral("MS Sans Serif"), 11, true);
@@ -378,9 +376,14 @@ void TMainForm::TransferToTarget(int col, int row)
     StringGrid1->SetCurrentCell(col, row);
     // A failed copy is shown by the default error handler and goes no further than this handler.
     TApplication::Guarded([this, col, row] { RunTransferToTarget(*this, OverForm, col, row); });
+    // A move's refresh gives the keyboard back to the file list; a copy leaves the list as it is, so the
+    // keyboard is given back here. Left in the grid, the arrow key meant for the next photo would move the
+    // current cell, and so transfer the photo again to another target.
+    if (!targets_.MoveFiles)
+        FileListBox1->setFocus();
 }
 
-// ConfigureTargets1Click and About1Click are in MainFormDialogs.cpp.
+// ConfigureTargets1Click and About1Click are in Dral161eDialogs.cpp.
 
 // --- Window events --------------------------------------------------------------------------------------
 
@@ -394,6 +397,19 @@ void TMainForm::closeEvent(QCloseEvent *event)
     event->accept();
     TApplication::Terminate();
     previewCache_->CancelAll();
+}
+
+void TMainForm::keyPressEvent(QKeyEvent *event)
+{
+    // The Delete button is the window's cancel button: an Esc that no control took clicks it, unless it
+    // closed a popup. Not a shortcut: a drop-down list closes itself while the shortcuts are matched, after
+    // which a window shortcut would take the same key press. A disabled button ignores the click.
+    if (IsCancelKey(*event)) {
+        Delete->click();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void TMainForm::changeEvent(QEvent *event)

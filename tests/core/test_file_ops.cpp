@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "core/FileErrors.h"
-#include "settings/TestFiles.h"
+#include "support/TestFiles.h"
 
 using testfiles::listDir;
 using testfiles::readFile;

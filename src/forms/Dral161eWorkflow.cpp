@@ -1,4 +1,4 @@
-#include "forms/MainFormWorkflow.h"
+#include "forms/Dral161eWorkflow.h"
 
 #include <stdexcept>
 
@@ -9,10 +9,15 @@
 #include "forms/Dral161e.h"
 #include "forms/Dral166e.h"
 #include "forms/toolkit/MessageDlg.h"
+#include "forms/toolkit/TBitBtn.h"
 #include "forms/toolkit/TDirectoryListBox.h"
 #include "forms/toolkit/TFileListBox.h"
 #include "forms/toolkit/TStringGrid.h"
 #include "preview/TPMultiImage.h"
+
+// The workflow reads the duplicate filename dialog's answer as the modal result its buttons leave.
+static_assert(DuplicateDelete == mrNo && DuplicateOverwrite == mrYes && DuplicateRename == mrRetry,
+              "the workflow's answers must be the dialog buttons' modal results");
 
 namespace {
 
