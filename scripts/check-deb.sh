@@ -4,7 +4,7 @@
 # Usage: scripts/check-deb.sh dralvo_<version>_<arch>.deb
 set -euo pipefail
 deb=$(realpath "$1")
-lintian --fail-on error --no-tag-display-limit "$deb"
+lintian --fail-on error --tag-display-limit 0 "$deb"
 apt-get install --simulate --no-install-recommends "$deb" >/dev/null
 
 root=$(mktemp -d)
