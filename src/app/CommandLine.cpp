@@ -57,7 +57,7 @@ TCommandLine ParseCommandLine(int argc, const char *const argv[])
                       QStringLiteral(" Try '") + program + QStringLiteral(" --help'.");
         return result;
     }
-    if (parser.isSet(helpOption)) {
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
         result.Action = TCommandLine::TAction::ShowHelp;
         result.Text = parser.helpText() + QStringLiteral("\nSettings file:\n  ") +
                       QString::fromLocal8Bit(SettingsFilePath()) + QLatin1Char('\n');

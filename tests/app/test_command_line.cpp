@@ -66,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TParseCase{{"--", "-odd name"}, TAction::Run, "-odd name", ""},
                       TParseCase{{"--help"}, TAction::ShowHelp, "", "DRAL16.INI"},
                       TParseCase{{"-h"}, TAction::ShowHelp, "", "[DIRECTORY | FILE]"},
+                      TParseCase{{"--help-all"}, TAction::ShowHelp, "", "DRAL16.INI"},
                       TParseCase{{"--version"}, TAction::ShowVersion, "", "1.24"},
                       TParseCase{{"--bogus"}, TAction::Fail, "", "bogus"},
                       TParseCase{{"-x", "/tmp"}, TAction::Fail, "", "'x'"},
