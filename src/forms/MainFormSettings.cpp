@@ -113,6 +113,8 @@ void TMainForm::FormClose()
     TIniFile ini(SettingsFilePath());
     const char sep = SystemDecimalSeparator();
 
+    // The twenty keys go into the file in one atomic replace, so a crash leaves all old or all new values.
+    ini.BeginBatch();
     ini.WriteInteger(S::Top.Section, S::Top.Key, S::ToInt16(y()));
     ini.WriteInteger(S::Left.Section, S::Left.Key, S::ToInt16(x()));
     ini.WriteBool(S::DeleteOnConvert.Section, S::DeleteOnConvert.Key, Deleteonconvert1->isChecked());
@@ -126,4 +128,5 @@ void TMainForm::FormClose()
     targets_.SaveMode(ini);
     statistics_.SaveTotals(ini, sep);
     targets_.SaveSlots(ini, *targetNames_);
+    ini.CommitBatch();
 }
