@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QStyle>
 
 #include "forms/Dral161eWorkflow.h"
@@ -48,27 +47,6 @@ QFrame *MakePanel(QWidget *parent, QRect geometry)
     return panel;
 }
 
-// The window's icon: a photo frame with a mountain, drawn rather than stored.
-QIcon MakeWindowIcon()
-{
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(250, 250, 240));
-    painter.setPen(QPen(Qt::darkGray, 2));
-    painter.drawRect(3, 5, 26, 22);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(70, 130, 200));
-    painter.drawRect(5, 7, 22, 18);
-    painter.setBrush(QColor(60, 140, 60));
-    const QPoint hill[] = {{5, 25}, {14, 13}, {20, 19}, {23, 16}, {27, 25}};
-    painter.drawPolygon(hill, 5);
-    painter.setBrush(QColor(250, 210, 60));
-    painter.drawEllipse(QPoint(22, 11), 3, 3);
-    return QIcon(pixmap);
-}
-
 } // namespace
 
 TMainForm::TMainForm(QWidget *parent)
@@ -77,7 +55,6 @@ TMainForm::TMainForm(QWidget *parent)
                               Qt::MSWindowsFixedSizeDialogHint)
 {
     setWindowTitle(QStringLiteral("Dralvo 1.24e-16"));
-    setWindowIcon(MakeWindowIcon());
     setFont(WindowsFont(QStringLiteral("System"), 13));
     buildMenu();
     buildControls();

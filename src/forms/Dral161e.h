@@ -78,6 +78,12 @@ class TMainForm : public QMainWindow
     // The settings accessor created by FormCreate; null before.
     TIniFile *IniFile() const { return iniFile_.get(); }
 
+    // A place named on the command line, set before the first activation: FormActivate opens StartDirectory
+    // instead of the stored "Current Directory" (for this run only; the close writes the directory the
+    // user ended in) and selects and previews StartFileName in it when that is set.
+    std::string StartDirectory;
+    std::string StartFileName;
+
     // Start-up and shut-down. FormCreate reads the settings and lays the window out; FormActivate restores
     // the last directory (once per run; later calls do nothing); FormClose writes every key and raises
     // SettingsWriteError when a write is refused.
