@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth xdotool imagemagick strace e2fsprogs util-linux mount
+  libglib2.0-dev
   libjpeg-turbo-progs libvips-tools hyperfine xdg-utils
 )
 missing=()

@@ -29,6 +29,8 @@ class TMainFormWorkflow : public IWorkflowWindow
     int GridCol() const override;
     int GridRow() const override;
     TDuplicateAnswer AskDuplicate(const std::string &clashPath) override;
+    bool AskDeletePermanently(const std::string &path) override;
+    void RefreshSelecting(const std::string &path) override;
 
   private:
     TMainForm &main_;
@@ -42,3 +44,5 @@ int CentredOrigin(int mainOrigin, int mainExtent, int dialogExtent);
 // The two actions as the main window's handlers run them. An error of the copy goes on to the caller.
 void RunDeleteClick(TMainForm &mainForm, TOverForm *overForm);
 void RunStringGrid1Click(TMainForm &mainForm, TOverForm *overForm);
+// Takes back the newest action of the run.
+void RunUndoClick(TMainForm &mainForm, TOverForm *overForm);

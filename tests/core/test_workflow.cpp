@@ -153,16 +153,18 @@ TEST(TWorkflow, TransferOutcomes)
     }
 }
 
-// Overwrite answered twice because the old file refuses deletion the first time: the second run meets the
-// clash again; one transfer is recorded in the end.
-TEST_F(TWorkflowTest, OverwriteRunsAgainUntilTheOldFileIsGone)
+// Overwrite when the old file refuses deletion: a warning names it and the reason, nothing moves and
+// nothing is recorded; once the old file can go, Overwrite replaces it and records one transfer.
+TEST_F(TWorkflowTest, OverwriteOfAReadOnlyOldFileIsRefusedWithAMessage)
 {
     Targets.MoveFiles = true;
     WriteFile(Target + "/b.jpg", Old);
     ::chmod((Target + "/b.jpg").c_str(), 0444);
-    Window.Answers = {{6, ""}, {2, ""}};
+    Window.Answers = {{6, ""}};
     Workflow.StringGrid1Click();
-    EXPECT_EQ(Window.Asked.size(), 2u);
+    EXPECT_EQ(Window.Asked.size(), 1u);
+    ASSERT_EQ(Window.Warnings.size(), 1u);
+    EXPECT_EQ(Window.Warnings[0].first, DeleteFailedWarning(Target + "/b.jpg", "the file is read-only"));
     EXPECT_EQ(Holds(Target + "/b.jpg"), "old");
     EXPECT_TRUE(Exists(Src + "/b.jpg"));
     EXPECT_EQ(Statistics.TotalFilesTransfered, 0);
@@ -257,17 +259,19 @@ TEST_F(TWorkflowTest, DeleteWalksDownTheList)
     EXPECT_EQ(Window.Label4, "Space saved: 4 k"); // c.jpg has 4 bytes
 }
 
-// A read-only file refuses deletion silently: the deletion is recorded and the refreshed list selects
-// the same file again.
+// A read-only file refuses deletion with a warning that names it and the reason; nothing is recorded,
+// the label keeps its text and the file stays current.
 TEST_F(TWorkflowTest, ReadOnlyFileRefusesDeletion)
 {
     ::chmod((Src + "/b.jpg").c_str(), 0444);
     Workflow.DeleteClick();
     EXPECT_EQ(Holds(Src + "/b.jpg"), "incoming");
-    EXPECT_TRUE(Window.Warnings.empty());
-    EXPECT_EQ(Statistics.TotalFilesDeleted, 1);
-    EXPECT_EQ(Window.Label4, "Space saved: 4 k");
-    EXPECT_EQ(Window.Refreshes, 1);
+    ASSERT_EQ(Window.Warnings.size(), 1u);
+    EXPECT_EQ(Window.Warnings[0].first, "Cannot delete file " + Src + "/b.jpg: the file is read-only");
+    EXPECT_EQ(Window.Warnings[0].second, TWarningButton::Ok);
+    EXPECT_EQ(Statistics.TotalFilesDeleted, 0);
+    EXPECT_EQ(Window.Label4, "Space saved:");
+    EXPECT_EQ(Window.Refreshes, 0);
     EXPECT_EQ(Window.CurrentEntry(), "b.jpg");
 }
 
@@ -310,15 +314,15 @@ TEST_F(TWorkflowTest, StalePreviewSizeIsNotRecorded)
     }
 }
 
-// A copy that cannot create its file goes on to the caller as EFCreateError: recorded, labels unchanged,
-// nothing deleted, no refresh.
+// A copy that cannot create its file goes on to the caller as EFCreateError: nothing recorded, labels
+// unchanged, nothing deleted, no refresh.
 TEST_F(TWorkflowTest, FailedCopyInMoveModeKeepsTheSource)
 {
     Targets.MoveFiles = true;
     ::mkdir((Target + "/b.jpg").c_str(), 0755); // a directory of that name: no clash, the copy fails
     EXPECT_THROW(Workflow.StringGrid1Click(), EFCreateError);
     EXPECT_EQ(Holds(Src + "/b.jpg"), "incoming");
-    EXPECT_EQ(Statistics.TotalFilesTransfered, 1);
+    EXPECT_EQ(Statistics.TotalFilesTransfered, 0);
     EXPECT_EQ(Window.Label6, "K Transfered:");
     EXPECT_EQ(Window.Refreshes, 0);
     EXPECT_EQ(Window.CurrentEntry(), "b.jpg");
