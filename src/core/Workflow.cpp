@@ -286,9 +286,18 @@ void TWorkflow::StringGrid1Click()
     TFileTransaction transaction;
     std::vector<std::pair<std::string, std::optional<TFileIdentity>>> copies;
     for (const std::string &member : members) {
-        // Throws on any failure, short copies included, before anything below can delete a source.
-        CopyFile(member, targetDirectory);
         const std::string copy = JoinPath(targetDirectory, ExtractName(member));
+        const bool wasThere = PathTaken(copy);
+        // Throws on any failure, short copies included, before anything below can delete a source. A copy
+        // whose name was already in place when the final sync failed is whole but not known to be durable:
+        // it goes with the others.
+        try {
+            CopyFile(member, targetDirectory);
+        } catch (...) {
+            if (!wasThere && IdentityOf(copy))
+                ::unlink(copy.c_str());
+            throw;
+        }
         const std::optional<TFileIdentity> written = IdentityOf(copy);
         transaction.Done([copy, written] { RemoveIfWritten(copy, written); });
         copies.emplace_back(copy, written);

@@ -48,22 +48,29 @@ std::string MountTop(std::string dir, dev_t device)
 }
 
 // The entry of trashDir/files that is the file (device, inode), found by the inode the directory lists.
-std::optional<TTrashedFile> FindInTrash(const std::string &trashDir, const struct stat &file)
+std::optional<TTrashedFile> FindInTrash(const std::string &trashDir, const std::string &name,
+                                        const struct stat &file)
 {
     const std::string filesDir = trashDir + "/files";
+    const auto isTheFile = [&](const std::string &path) {
+        struct stat st
+        {
+        };
+        return ::lstat(path.c_str(), &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino;
+    };
+    // The Trash keeps the name when it is free, so that is looked at first; then every entry.
+    if (isTheFile(filesDir + "/" + name))
+        return TTrashedFile{{}, filesDir + "/" + name, trashDir + "/info/" + name + ".trashinfo"};
     std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(filesDir.c_str()), &::closedir);
     if (!dir)
         return std::nullopt;
     while (const dirent *entry = ::readdir(dir.get())) {
         if (entry->d_ino != file.st_ino)
             continue;
-        const std::string name = entry->d_name;
-        const std::string path = filesDir + "/" + name;
-        struct stat st
-        {
-        };
-        if (::lstat(path.c_str(), &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino)
-            return TTrashedFile{{}, path, trashDir + "/info/" + name + ".trashinfo"};
+        const std::string entryName = entry->d_name;
+        const std::string path = filesDir + "/" + entryName;
+        if (isTheFile(path))
+            return TTrashedFile{{}, path, trashDir + "/info/" + entryName + ".trashinfo"};
     }
     return std::nullopt;
 }
@@ -76,7 +83,8 @@ std::optional<TTrashedFile> LocateTrashed(const std::string &path, const struct 
     candidates.push_back((top == "/" ? "" : top) + "/.Trash/" + uid);
     candidates.push_back((top == "/" ? "" : top) + "/.Trash-" + uid);
     for (const std::string &trash : candidates)
-        if (std::optional<TTrashedFile> found = FindInTrash(trash, before)) {
+        if (std::optional<TTrashedFile> found =
+                FindInTrash(trash, path.substr(path.rfind('/') + 1), before)) {
             found->OriginalPath = path;
             return found;
         }
