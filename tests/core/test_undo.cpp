@@ -2,10 +2,13 @@
 // home made for the test.
 #include "core/Workflow.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -39,6 +42,16 @@ class THomeEnvironment : public ::testing::Environment
     TTempDir home_;
 };
 const auto *const HomeEnvironment = ::testing::AddGlobalTestEnvironment(new THomeEnvironment);
+
+std::vector<std::string> ListDirectoryNames(const std::string &dir)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(dir, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 std::string TrashDir()
 {
@@ -409,6 +422,92 @@ TEST(TCompanionGroup, AFailingMemberUndoesTheOthers)
     f.Workflow.DeleteClick();
     EXPECT_EQ(f.Disk(), before);
     EXPECT_EQ(f.Window.Warnings.size(), 1u);
+}
+
+// On another mount without a usable Trash (GIO declines tmpfs): the user is asked once per run; No keeps
+// the file and records nothing, and nothing lands in the home's Trash; Yes deletes for good, without an
+// undo.
+constexpr const char *MountPointVariable = "DRALVO_TEST_TRASHLESS_MOUNT_AT";
+constexpr int MountRefused = 77;
+
+int RunAndWait(const std::vector<std::string> &args)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::vector<char *> argv;
+        for (const std::string &arg : args)
+            argv.push_back(const_cast<char *>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+void DeleteOnATrashlessMount(const std::string &mountPoint)
+{
+    if (::mount("dralvo-notrash", mountPoint.c_str(), "tmpfs", 0, "size=1m") != 0) {
+        std::perror("mount");
+        std::_Exit(MountRefused);
+    }
+    const std::string src = mountPoint + "/src";
+    ::mkdir(src.c_str(), 0755);
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+        WriteFile(src + "/" + name, name);
+    TFakeWorkflowWindow window;
+    window.Open(src, 1);
+    TSortStatistics statistics;
+    TTargetTable targets;
+    TDesktopTrash trash;
+    TWorkflowSession session;
+    session.Trash = &trash;
+    TWorkflow workflow(window, statistics, targets, &session);
+    const auto homeTrashBefore = Snapshot(TrashDir());
+
+    workflow.DeleteClick();
+    workflow.DeleteClick();
+    EXPECT_EQ(window.AskedDeleteForGood, std::vector<std::string>{src + "/b.jpg"});
+    EXPECT_EQ(ReadFile(src + "/b.jpg"), "b.jpg");
+    EXPECT_EQ(statistics.TotalFilesDeleted, 0);
+    EXPECT_TRUE(window.Warnings.empty());
+    EXPECT_FALSE(workflow.CanUndo());
+    EXPECT_EQ(window.CurrentEntry(), "b.jpg");
+    EXPECT_EQ(Snapshot(TrashDir()), homeTrashBefore);
+    EXPECT_EQ(ListDirectoryNames(mountPoint), std::vector<std::string>{"src"});
+
+    TWorkflowSession yes;
+    yes.Trash = &trash;
+    window.DeleteForGoodAnswers = {true};
+    TWorkflow(window, statistics, targets, &yes).DeleteClick();
+    EXPECT_FALSE(Exists(src + "/b.jpg"));
+    EXPECT_EQ(statistics.TotalFilesDeleted, 1);
+    EXPECT_TRUE(yes.Journal.Empty());
+    EXPECT_EQ(Snapshot(TrashDir()), homeTrashBefore);
+    ::umount(mountPoint.c_str());
+}
+
+TEST(TTrashOnAnotherMount, NoTrashAsksOnceAndKeepsTheFile)
+{
+    if (const char *mountPoint = std::getenv(MountPointVariable)) {
+        DeleteOnATrashlessMount(mountPoint);
+        return;
+    }
+    if (RunAndWait({"unshare", "-m", "-r", "true"}) != 0)
+        GTEST_SKIP()
+            << "no private mount namespace here (unshare -m -r refused); the other-mount case not run";
+    TTempDir mountPoint;
+    ::setenv(MountPointVariable, mountPoint.Path().c_str(), 1);
+    const int status =
+        RunAndWait({"unshare", "-m", "-r", std::filesystem::read_symlink("/proc/self/exe").string(),
+                    "--gtest_filter=TTrashOnAnotherMount.NoTrashAsksOnceAndKeepsTheFile"});
+    ::unsetenv(MountPointVariable);
+    if (status == MountRefused)
+        GTEST_SKIP() << "mounting a tmpfs was refused; the other-mount case not run";
+    EXPECT_EQ(status, 0)
+        << "the delete on another mount failed inside the private mount namespace (output above)";
 }
 
 } // namespace
