@@ -315,9 +315,8 @@ TFaultVerdict TFaultScenario::Verify(const TProcessResult &result) const
             fail(extra);
     }
 
-    // A run that ended normally has done its work; one that did not has said why. A refused delete is
-    // silent by design: the deleted file stays listed, and an old file that refuses to be overwritten
-    // brings the duplicate dialog back.
+    // A run that ended normally has done its work; one that did not has said why. A move whose source
+    // refuses deletion ends normally with the copy made.
     if (IsUndoOp(op_)) {
         if (result.ExitCode == 0 && !verdict.Completed)
             fail("the program reported success but the files are not back where they were");

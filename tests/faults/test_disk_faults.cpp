@@ -218,12 +218,12 @@ TEST(ImmutableFiles, FilesThatRefuseToChangeAreKept)
         bool SourceStays;
     };
     const TCase cases[] = {
-        // A refused delete is silent: the file stays and is listed again.
-        {TFaultOp::Delete, TWhich::Source, 0, true},
+        // A refused delete says so (a warning naming the file and the reason); the file stays.
+        {TFaultOp::Delete, TWhich::Source, 2, true},
         // The copy is made; the source refuses to go.
         {TFaultOp::Move, TWhich::Source, 0, true},
-        // The old file refuses to go: the dialog comes back each time, then the user closes it.
-        {TFaultOp::Overwrite, TWhich::OldTarget, 0, true},
+        // The old file refuses to go: a warning names it, and nothing moves.
+        {TFaultOp::Overwrite, TWhich::OldTarget, 2, true},
         {TFaultOp::Copy, TWhich::TargetDirectory, 1, true},
         {TFaultOp::Move, TWhich::TargetDirectory, 1, true},
         {TFaultOp::Rename, TWhich::TargetDirectory, 2, true},
