@@ -8,27 +8,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/DurableWrite.h"
+#include "base/Paths.h"
 #include "core/Companions.h"
+#include "core/FileErrors.h"
 #include "core/FileOps.h"
 #include "core/FileTransaction.h"
 #include "core/SortStatistics.h"
 #include "core/TargetTable.h"
 
 namespace {
-
-// The path of a file named name inside directory, joined as written: the directory is not expanded.
-std::string JoinPath(const std::string &directory, const std::string &name)
-{
-    return directory + "/" + name;
-}
-
-std::string DirectoryOf(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // True when target is the browsed directory: the same text, or the same directory on disk. CopyFile
 // expands the target lexically, which differs from the kernel's reading when a symbolic link is followed
@@ -79,11 +68,6 @@ void RemoveIfWritten(const std::string &path, const std::optional<TFileIdentity>
 }
 
 } // namespace
-
-std::string DeleteFailedWarning(const std::string &path, const std::string &reason)
-{
-    return "Cannot delete file " + path + ": " + reason;
-}
 
 std::string UndoBlockedWarning(const std::string &path)
 {
@@ -136,10 +120,9 @@ TWorkflow::TRemovalResult TWorkflow::DeleteGroupForGood(const std::vector<std::s
 {
     for (const std::string &member : members)
         if (!DeleteFile(member)) {
+            const int error = errno;
             const std::string refusal = RemovalRefusal(member);
-            window_.ShowWarning(DeleteFailedWarning(member, refusal.empty() ? std::strerror(errno) : refusal),
-                                TWarningButton::Ok);
-            return {};
+            throw EDeleteError(member, refusal.empty() ? std::strerror(error) : refusal);
         }
     return {TRemoval::Done, {}, false};
 }
@@ -147,10 +130,8 @@ TWorkflow::TRemovalResult TWorkflow::DeleteGroupForGood(const std::vector<std::s
 TWorkflow::TRemovalResult TWorkflow::RemoveGroup(const std::vector<std::string> &members)
 {
     for (const std::string &member : members)
-        if (const std::string refusal = RemovalRefusal(member); !refusal.empty()) {
-            window_.ShowWarning(DeleteFailedWarning(member, refusal), TWarningButton::Ok);
-            return {};
-        }
+        if (const std::string refusal = RemovalRefusal(member); !refusal.empty())
+            throw EDeleteError(member, refusal);
     if (!session_.DeleteToTrash || !session_.Trash)
         return DeleteGroupForGood(members);
 
@@ -177,8 +158,7 @@ TWorkflow::TRemovalResult TWorkflow::RemoveGroup(const std::vector<std::string> 
             return DeleteGroupForGood(members);
         case TTrashOutcome::Refused:
             transaction.Rollback();
-            window_.ShowWarning(DeleteFailedWarning(member, trashed.Reason), TWarningButton::Ok);
-            return {};
+            throw EDeleteError(member, trashed.Reason);
         }
     }
     transaction.Commit();
@@ -308,11 +288,28 @@ void TWorkflow::StringGrid1Click()
     const TSortStatistics before = TakeCarried(steps);
     statistics_.RecordTransfer(total);
     ShowTransferTexts();
+    FinishTransfer(currentFile, members, copies, before, std::move(steps));
+}
+
+void TWorkflow::FinishTransfer(
+    const std::string &currentFile, const std::vector<std::string> &members,
+    const std::vector<std::pair<std::string, std::optional<TFileIdentity>>> &copies,
+    const TSortStatistics &before, std::vector<TFileStep> steps)
+{
     const bool move = targets_.MoveFiles;
     const int savedIndex = window_.SelectedIndex();
+    std::optional<EDeleteError> refused;
     for (std::size_t i = 0; i < members.size(); ++i) {
-        // A source that refuses deletion stays; its step is then a copy.
-        const bool moved = move && DeleteFile(members[i]);
+        // A source that refuses deletion stays; its step is then a copy, and the refusal is raised below.
+        bool moved = false;
+        if (move) {
+            moved = DeleteFile(members[i]);
+            if (!moved && !refused) {
+                const int error = errno;
+                refused.emplace(members[i],
+                                IsReadOnlyFile(members[i]) ? "the file is read-only" : std::strerror(error));
+            }
+        }
         steps.push_back({moved ? TStepKind::Moved : TStepKind::Copied,
                          members[i],
                          copies[i].first,
@@ -320,8 +317,14 @@ void TWorkflow::StringGrid1Click()
                          copies[i].second});
     }
     RecordAction(std::move(steps), before, currentFile);
-    if (move)
-        window_.RefreshKeepingPosition(savedIndex);
+    if (!move)
+        return;
+    if (refused)
+        throw *refused;
+    // The copies are durable already; this makes the removal so, or a power cut could bring the moved
+    // photo back into the source. A failure here loses nothing and is not reported.
+    SyncDirectory(DirectoryOf(currentFile));
+    window_.RefreshKeepingPosition(savedIndex);
 }
 
 void TWorkflow::ResolveClash(const std::string &currentFile, const std::vector<std::string> &members,
@@ -338,6 +341,33 @@ void TWorkflow::ResolveClash(const std::string &currentFile, const std::vector<s
         DeleteClick();
         break;
     case DuplicateOverwrite: {
+        // An old file that may not be deleted is refused before anything is copied: the next run meets the
+        // clash again and asks again.
+        for (const std::string &clashPath : clashPaths)
+            if (IsReadOnlyFile(clashPath)) {
+                StringGrid1Click();
+                return;
+            }
+        if (!session_.DeleteToTrash || !session_.Trash) {
+            // Without the Trash the old files go for good: each stays whole until the new one is complete
+            // and durable, then is replaced in one step. What was replaced cannot come back; the transfer
+            // itself can be undone.
+            std::vector<std::pair<std::string, std::optional<TFileIdentity>>> copies;
+            for (const std::string &member : members) {
+                const std::string copy = JoinPath(targetDirectory, ExtractName(member));
+                if (FileExists(copy))
+                    CopyFileReplacing(member, copy);
+                else
+                    CopyFile(member, targetDirectory);
+                copies.emplace_back(copy, IdentityOf(copy));
+            }
+            std::vector<TFileStep> steps;
+            const TSortStatistics before = TakeCarried(steps);
+            statistics_.RecordTransfer(size);
+            ShowTransferTexts();
+            FinishTransfer(currentFile, members, copies, before, std::move(steps));
+            return;
+        }
         if (!carriedBefore_)
             carriedBefore_ = statistics_;
         TRemovalResult removal = RemoveGroup(clashPaths);
@@ -373,6 +403,9 @@ void TWorkflow::ResolveClash(const std::string &currentFile, const std::vector<s
             renames.push_back({TStepKind::Moved, member, to, {}, std::nullopt});
         }
         transaction.Commit();
+        // Both names are made durable; failures lose nothing and are not reported.
+        SyncDirectory(targetDirectory);
+        SyncDirectory(DirectoryOf(currentFile));
         std::vector<TFileStep> steps;
         const TSortStatistics before = TakeCarried(steps);
         for (TFileStep &step : renames)

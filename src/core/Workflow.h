@@ -17,8 +17,6 @@ inline constexpr const char *SameDirectoryWarning = "Source and destination are 
 inline constexpr const char *InvalidDirectoryWarning = "Directory is not valid!";
 inline constexpr const char *RenameFailedWarning = "Rename Failed!";
 
-// "Cannot delete file <path>: <reason>".
-std::string DeleteFailedWarning(const std::string &path, const std::string &reason);
 // "Cannot undo: <path> is taken by another file." and "Cannot undo: <reason>".
 std::string UndoBlockedWarning(const std::string &path);
 std::string UndoFailedWarning(const std::string &reason);
@@ -38,11 +36,17 @@ std::string UndoFailedWarning(const std::string &reason);
 //   "Source and destination are the same!" and change nothing, so an Overwrite can never delete the file
 //   that is about to be copied onto it.
 // - In move mode the source is deleted only after CopyFile returned normally; a failed or short copy
-//   raises EFOpenError or EFCreateError, which goes on to the caller, with nothing deleted and the list
-//   not refreshed (the transfer stays recorded).
-// - The rename of the duplicate dialog never replaces an existing file ("Rename Failed!").
-// - A file that cannot be removed (read-only, missing, refused by the Trash) is named in a warning with
-//   the reason; nothing is recorded and it stays the current file.
+//   raises EFOpenError or EFCreateError, which goes on to the caller, with nothing deleted, nothing
+//   recorded and the list not refreshed. After the source's removal its directory is fsync'ed.
+// - A file that refuses deletion (read-only, or refused by the system or the Trash) raises EDeleteError
+//   naming it and the reason; a refused Delete records nothing and the file stays current. In move mode
+//   the copy is then made and recorded, and the source stays.
+// - Overwrite without the Trash copies into a hidden temporary file beside the old file and renames it
+//   over the old one once it is durable, so the old file survives every failure before that. An old file
+//   that may not be deleted (IsReadOnlyFile) is refused before anything is copied: the clash is met and
+//   asked again.
+// - The rename of the duplicate dialog never replaces an existing file ("Rename Failed!"); after it both
+//   directories are fsync'ed.
 //
 // With a session (the main window's, for the whole run):
 // - Removed files (Delete, the dialog's Delete, the old file an Overwrite replaces) go to the Trash when
@@ -77,7 +81,7 @@ class TWorkflow
     }
 
     // Deletes the current file (and its companions): removes it, records the deletion, updates the
-    // space-saved label and refreshes the list. A removal that fails is reported and changes nothing else.
+    // space-saved label and refreshes the list. A refusal raises EDeleteError and changes nothing else.
     void DeleteClick();
 
     // Transfers the current file into the target of the grid's current cell. Throws what CopyFile throws.
@@ -103,7 +107,7 @@ class TWorkflow
     // The photo and, when they travel with it, its companions.
     std::vector<std::string> GroupOf(const std::string &photo) const;
     // Removes every member or none (as far as the file system allows), to the Trash when the session says
-    // so; a failure has been reported when this returns Failed.
+    // so; raises EDeleteError for a member that refuses.
     TRemovalResult RemoveGroup(const std::vector<std::string> &members);
     TRemovalResult DeleteGroupForGood(const std::vector<std::string> &members);
     bool MayDeleteForGood(const std::string &path);
@@ -116,6 +120,11 @@ class TWorkflow
     // The size to record for the current file, or nothing when there is no current file on disk.
     std::optional<int64_t> CurrentFileSize(const std::string &currentFile) const;
     void ShowTransferTexts();
+    // After the copies: records the action, and in move mode deletes the sources (a refusal raises
+    // EDeleteError once the action is recorded), syncs their directory and refreshes.
+    void FinishTransfer(const std::string &currentFile, const std::vector<std::string> &members,
+                        const std::vector<std::pair<std::string, std::optional<TFileIdentity>>> &copies,
+                        const TSortStatistics &before, std::vector<TFileStep> steps);
     // The clash steps; returns after acting on the dialog's answer.
     void ResolveClash(const std::string &currentFile, const std::vector<std::string> &members, int64_t size,
                       const std::string &targetDirectory, const std::vector<std::string> &clashPaths);

@@ -94,6 +94,8 @@ void TMainForm::FormClose()
     TIniFile ini(SettingsFilePath());
     const char sep = SystemDecimalSeparator();
 
+    // The twenty keys go into the file in one atomic replace, so a crash leaves all old or all new values.
+    ini.BeginBatch();
     ini.WriteInteger(S::Top.Section, S::Top.Key, S::ToInt16(y()));
     ini.WriteInteger(S::Left.Section, S::Left.Key, S::ToInt16(x()));
     ini.WriteBool(S::DeleteOnConvert.Section, S::DeleteOnConvert.Key, Deleteonconvert1->isChecked());
@@ -109,4 +111,5 @@ void TMainForm::FormClose()
     targets_.SaveSlots(ini, *targetNames_);
     ini.WriteBool(S::DeleteToTrash.Section, S::DeleteToTrash.Key, DeletetoTrash1->isChecked());
     ini.WriteBool(S::KeepCompanions.Section, S::KeepCompanions.Key, KeepRAWJPEGtogether1->isChecked());
+    ini.CommitBatch();
 }

@@ -16,6 +16,7 @@
 
 #include "core/Companions.h"
 #include "core/FileErrors.h"
+#include "base/Paths.h"
 #include "core/FileOps.h"
 #include "core/SortStatistics.h"
 #include "core/TargetTable.h"
@@ -302,10 +303,13 @@ TEST(TUndo, PermanentDeleteAndReadOnlyFiles)
     f.Session.DeleteToTrash = true;
     ::chmod((f.Src + "/c.jpg").c_str(), 0444);
     f.Window.Open(f.Src, 1);
-    f.Workflow.DeleteClick();
+    try {
+        f.Workflow.DeleteClick();
+        ADD_FAILURE() << "no error raised";
+    } catch (const EDeleteError &error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot delete file " + f.Src + "/c.jpg: the file is read-only");
+    }
     EXPECT_TRUE(Exists(f.Src + "/c.jpg"));
-    ASSERT_EQ(f.Window.Warnings.size(), 1u);
-    EXPECT_EQ(f.Window.Warnings[0].first, DeleteFailedWarning(f.Src + "/c.jpg", "the file is read-only"));
     EXPECT_EQ(f.Statistics.TotalFilesDeleted, 1);
     EXPECT_EQ(f.Window.CurrentEntry(), "c.jpg");
 }
@@ -419,9 +423,8 @@ TEST(TCompanionGroup, AFailingMemberUndoesTheOthers)
 
     // A read-only RAW keeps the whole group from the Trash.
     ::chmod((f.Src + "/IMG_1.CR2").c_str(), 0444);
-    f.Workflow.DeleteClick();
+    EXPECT_THROW(f.Workflow.DeleteClick(), EDeleteError);
     EXPECT_EQ(f.Disk(), before);
-    EXPECT_EQ(f.Window.Warnings.size(), 1u);
 }
 
 // On another mount without a usable Trash (GIO declines tmpfs): the user is asked once per run; No keeps

@@ -153,18 +153,16 @@ TEST(TWorkflow, TransferOutcomes)
     }
 }
 
-// Overwrite when the old file refuses deletion: a warning names it and the reason, nothing moves and
-// nothing is recorded; once the old file can go, Overwrite replaces it and records one transfer.
-TEST_F(TWorkflowTest, OverwriteOfAReadOnlyOldFileIsRefusedWithAMessage)
+// Overwrite answered twice because the old file refuses deletion the first time: the second run meets the
+// clash again; one transfer is recorded in the end.
+TEST_F(TWorkflowTest, OverwriteRunsAgainUntilTheOldFileIsGone)
 {
     Targets.MoveFiles = true;
     WriteFile(Target + "/b.jpg", Old);
     ::chmod((Target + "/b.jpg").c_str(), 0444);
-    Window.Answers = {{6, ""}};
+    Window.Answers = {{6, ""}, {2, ""}};
     Workflow.StringGrid1Click();
-    EXPECT_EQ(Window.Asked.size(), 1u);
-    ASSERT_EQ(Window.Warnings.size(), 1u);
-    EXPECT_EQ(Window.Warnings[0].first, DeleteFailedWarning(Target + "/b.jpg", "the file is read-only"));
+    EXPECT_EQ(Window.Asked.size(), 2u);
     EXPECT_EQ(Holds(Target + "/b.jpg"), "old");
     EXPECT_TRUE(Exists(Src + "/b.jpg"));
     EXPECT_EQ(Statistics.TotalFilesTransfered, 0);
@@ -259,20 +257,53 @@ TEST_F(TWorkflowTest, DeleteWalksDownTheList)
     EXPECT_EQ(Window.Label4, "Space saved: 4 k"); // c.jpg has 4 bytes
 }
 
-// A read-only file refuses deletion with a warning that names it and the reason; nothing is recorded,
-// the label keeps its text and the file stays current.
-TEST_F(TWorkflowTest, ReadOnlyFileRefusesDeletion)
+// A file that refuses deletion says so, naming the file and the reason; nothing is recorded, the labels and
+// the list stay, and the file stays current. In move mode the copy is made and recorded, and the source
+// stays.
+TEST(TWorkflow, RefusedDeletionIsReportedAndNotRecorded)
 {
-    ::chmod((Src + "/b.jpg").c_str(), 0444);
-    Workflow.DeleteClick();
-    EXPECT_EQ(Holds(Src + "/b.jpg"), "incoming");
-    ASSERT_EQ(Window.Warnings.size(), 1u);
-    EXPECT_EQ(Window.Warnings[0].first, "Cannot delete file " + Src + "/b.jpg: the file is read-only");
-    EXPECT_EQ(Window.Warnings[0].second, TWarningButton::Ok);
-    EXPECT_EQ(Statistics.TotalFilesDeleted, 0);
-    EXPECT_EQ(Window.Label4, "Space saved:");
-    EXPECT_EQ(Window.Refreshes, 0);
-    EXPECT_EQ(Window.CurrentEntry(), "b.jpg");
+    for (bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move" : "delete");
+        TScene f;
+        f.Targets.MoveFiles = move;
+        ::chmod((f.Src + "/b.jpg").c_str(), 0444);
+        try {
+            if (move)
+                f.Workflow.StringGrid1Click();
+            else
+                f.Workflow.DeleteClick();
+            ADD_FAILURE() << "no error raised";
+        } catch (const EDeleteError &error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Cannot delete file " + f.Src + "/b.jpg: the file is read-only");
+        }
+        EXPECT_EQ(Holds(f.Src + "/b.jpg"), "incoming");
+        EXPECT_EQ(f.Statistics.TotalFilesDeleted, 0);
+        EXPECT_EQ(f.Window.Label4, "Space saved:");
+        EXPECT_EQ(f.Statistics.TotalFilesTransfered, move ? 1 : 0);
+        EXPECT_EQ(Holds(f.Target + "/b.jpg"), move ? "incoming" : "nothing");
+        EXPECT_EQ(f.Window.Refreshes, 0);
+        EXPECT_EQ(f.Window.CurrentEntry(), "b.jpg");
+    }
+}
+
+// Overwrite replaces the old file's name in one step and leaves nothing else in the target: a symbolic
+// link in the way is replaced itself, never the file it points to.
+TEST_F(TWorkflowTest, OverwriteReplacesTheOldNameOnly)
+{
+    WriteFile(Root / "elsewhere.jpg", Old);
+    ::symlink((Root / "elsewhere.jpg").c_str(), (Target + "/b.jpg").c_str());
+    Window.Answers = {{6, ""}};
+    Workflow.StringGrid1Click();
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::lstat((Target + "/b.jpg").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(Holds(Target + "/b.jpg"), "incoming");
+    EXPECT_EQ(Holds(Root / "elsewhere.jpg"), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Target), {}), 1);
+    EXPECT_EQ(Statistics.TotalFilesTransfered, 1);
 }
 
 // With no file selected, or with the selected file gone from the disk, neither action records or does

@@ -43,7 +43,7 @@ int RunAndWait(const std::vector<std::string> &args)
 
 // The transfer in move mode into a directory on a 64 KiB tmpfs of a file four times that size: the copy
 // runs out of space part-way. It must raise, leave no partial file (nor a temporary one) in the target,
-// keep the source, keep the labels and leave the list alone; nothing is recorded.
+// keep the source, keep the labels, record nothing and leave the list alone.
 void MoveOntoFullDisk(const std::string &mountPoint)
 {
     if (::mount("dralvo-full", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
