@@ -266,7 +266,8 @@ TFaultVerdict TFaultScenario::Verify(const TProcessResult &result) const
         fail("the program was killed by signal " + std::to_string(result.Signal));
 
     if (IsUndoOp(op_)) {
-        VerifyGroup(verdict);
+        // A source that refuses deletion in a move is reported and stays beside its copy.
+        VerifyGroup(verdict, result.Stderr.find("Cannot delete file ") != std::string::npos);
     } else if (IsSettingsOp(op_)) {
         const std::vector<std::string> &states = SettingsStates(op_, FaultDriverPath());
         const std::optional<std::string> now = ReadFileBytes(settings_);
@@ -338,7 +339,7 @@ TFaultVerdict TFaultScenario::Verify(const TProcessResult &result) const
     return verdict;
 }
 
-void TFaultScenario::VerifyGroup(TFaultVerdict &verdict) const
+void TFaultScenario::VerifyGroup(TFaultVerdict &verdict, bool refusedDeleteReported) const
 {
     std::string &problem = verdict.Problem;
     auto fail = [&](const std::string &text) {
@@ -357,6 +358,8 @@ void TFaultScenario::VerifyGroup(TFaultVerdict &verdict) const
     for (const TMember &member : members) {
         const std::vector<std::string> places =
             PlacesOf(member.Bytes, member.Name, sourceDir, targetDir_, trashFiles);
+        if (refusedDeleteReported && places == std::vector<std::string>{"source", "target"})
+            continue;
         if (places.size() != 1) {
             std::string where;
             for (const std::string &place : places)

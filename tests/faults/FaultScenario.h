@@ -57,7 +57,7 @@ class TFaultScenario
 
   private:
     // The check of the cases with the Trash, companions and Undo.
-    void VerifyGroup(TFaultVerdict &verdict) const;
+    void VerifyGroup(TFaultVerdict &verdict, bool refusedDeleteReported) const;
 
     TFaultOp op_;
     std::string root_;
