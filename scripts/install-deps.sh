@@ -14,6 +14,7 @@ run=(
   libjpeg-dev libpng-dev libgif-dev libtiff-dev # the image readers
   fonts-liberation                  # Liberation Sans stands in for the window's Arial and MS Sans Serif
   fonts-dejavu-core                 # the system font where no desktop sets one (Qt needs one font)
+  pkg-config libglib2.0-dev         # GIO moves deleted files to the desktop's Trash
   xdg-utils                         # Help, Contents opens the help page with xdg-open
 )
 test=(

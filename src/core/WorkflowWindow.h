@@ -63,4 +63,20 @@ class IWorkflowWindow
     // into it, centres it over the main window, shows it modally, clears the preview's text again and
     // returns the dialog's answer.
     virtual TDuplicateAnswer AskDuplicate(const std::string &clashPath) = 0;
+
+    // Asked once per run when a file cannot go to the Trash (its file system has none): whether such files
+    // are deleted for good instead. The default answer is No.
+    virtual bool AskDeletePermanently(const std::string &path)
+    {
+        (void)path;
+        return false;
+    }
+
+    // After an undo: re-reads the file list, selects the file at path when the list shows its directory,
+    // and previews it.
+    virtual void RefreshSelecting(const std::string &path)
+    {
+        (void)path;
+        RefreshKeepingPosition(SelectedIndex());
+    }
 };

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QStyle>
 
+#include "core/FileOps.h"
 #include "forms/Dral161eWorkflow.h"
 #include "forms/Dral166e.h"
 #include "forms/TargetKeys.h"
@@ -59,6 +60,7 @@ TMainForm::TMainForm(QWidget *parent)
     buildMenu();
     buildControls();
     applySize();
+    applyWorkflowOptions();
 }
 
 TMainForm::~TMainForm()
@@ -207,6 +209,14 @@ void TMainForm::buildMenu()
     Showstatistics1 = addOption("Show statistics", &TMainForm::Showstatistics1Click);
     Extendedfileformats1 = addOption("Extended file formats", &TMainForm::Extendedfileformats1Click);
     UseTargets1 = addOption("Use Targets", &TMainForm::UseTargets1Click);
+    DeletetoTrash1 = addOption("Delete to Trash", &TMainForm::DeletetoTrash1Click);
+    KeepRAWJPEGtogether1 = addOption("Keep RAW+JPEG together", &TMainForm::KeepRAWJPEGtogether1Click);
+    DeletetoTrash1->setChecked(true);
+    KeepRAWJPEGtogether1->setChecked(true);
+
+    Photo1 = bar->addMenu(QStringLiteral("&Photo"));
+    Undo1 = Photo1->addAction(QStringLiteral("&Undo"), QKeySequence(QStringLiteral("Ctrl+Z")), this,
+                              &TMainForm::Undo1Click);
 
     Help1 = bar->addMenu(QStringLiteral("&Help"));
     Help1->menuAction()->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
@@ -214,7 +224,7 @@ void TMainForm::buildMenu()
     Help1->addSeparator();
     About1 = Help1->addAction(QStringLiteral("About"), this, &TMainForm::About1Click);
 
-    for (QAction *action : {Refresh1, Exit1})
+    for (QAction *action : {Refresh1, Exit1, Undo1})
         action->setShortcutContext(Qt::WindowShortcut);
 }
 
@@ -324,6 +334,32 @@ void TMainForm::UseTargets1Click()
     ApplyWidthRule();
 }
 
+void TMainForm::DeletetoTrash1Click()
+{
+    DeletetoTrash1->setChecked(!DeletetoTrash1->isChecked());
+    applyWorkflowOptions();
+}
+
+void TMainForm::KeepRAWJPEGtogether1Click()
+{
+    KeepRAWJPEGtogether1->setChecked(!KeepRAWJPEGtogether1->isChecked());
+    applyWorkflowOptions();
+}
+
+void TMainForm::applyWorkflowOptions()
+{
+    session_.Trash = &trash_;
+    session_.DeleteToTrash = DeletetoTrash1->isChecked();
+    session_.KeepCompanions = KeepRAWJPEGtogether1->isChecked();
+}
+
+void TMainForm::Undo1Click()
+{
+    if (Gauge1->isVisible())
+        return;
+    TApplication::Guarded([this] { RunUndoClick(*this, OverForm); });
+}
+
 void TMainForm::Contents1Click()
 {
     TApplication::Guarded([] { TApplication::HelpContext(5); });
@@ -334,6 +370,28 @@ void TMainForm::RefreshKeepingPosition(int savedIndex)
     FileListBox1->Update();
     FileListBox1->setFocus();
     FileListBox1->SetItemIndex(savedIndex < FileListBox1->Count() ? savedIndex : -1);
+    FileListBox1Change();
+}
+
+void TMainForm::RefreshSelecting(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string directory = slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = path.substr(slash + 1);
+    if (!SameDirectory(directory, FileListBox1->Directory()) && DirectoryExists(directory)) {
+        // The restored file lies elsewhere: go there, as the user would.
+        TApplication::Guarded([&] {
+            DirectoryListBox1->SetDirectory(directory);
+            DriveComboBox1->SetDrive(DirectoryListBox1->Drive());
+        });
+    }
+    FileListBox1->Update();
+    FileListBox1->setFocus();
+    int index = -1;
+    for (int i = 0; i < FileListBox1->Count(); ++i)
+        if (FileListBox1->Item(i) == name)
+            index = i;
+    FileListBox1->SetItemIndex(index);
     FileListBox1Change();
 }
 

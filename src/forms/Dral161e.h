@@ -9,6 +9,8 @@
 
 #include "core/SortStatistics.h"
 #include "core/TargetTable.h"
+#include "core/WorkflowSession.h"
+#include "desktop/DesktopTrash.h"
 #include "forms/GridTargetNames.h"
 #include "settings/IniFile.h"
 
@@ -66,6 +68,10 @@ class TMainForm : public QMainWindow
     QAction *Showstatistics1 = nullptr;
     QAction *Extendedfileformats1 = nullptr;
     QAction *UseTargets1 = nullptr;
+    QAction *DeletetoTrash1 = nullptr;
+    QAction *KeepRAWJPEGtogether1 = nullptr;
+    QMenu *Photo1 = nullptr;
+    QAction *Undo1 = nullptr;
     QMenu *Help1 = nullptr;
     QAction *Contents1 = nullptr;
     QAction *About1 = nullptr;
@@ -73,6 +79,8 @@ class TMainForm : public QMainWindow
     // The state the program's windows share for the whole run.
     TSortStatistics &Statistics() { return statistics_; }
     TTargetTable &Targets() { return targets_; }
+    // The workflow's state for the run: the options of removal and companions, the undo journal.
+    TWorkflowSession &Session() { return session_; }
     // The four target names, held by the cells of StringGrid1.
     ITargetNames &TargetNames() { return *targetNames_; }
     // The settings accessor created by FormCreate; null before.
@@ -94,6 +102,9 @@ class TMainForm : public QMainWindow
     // Re-reads the file list, focuses it, selects the entry at savedIndex (none when the list is now
     // shorter) and runs FileListBox1Change.
     void RefreshKeepingPosition(int savedIndex);
+    // Re-reads the file list and selects the file at path (opening its directory when the list shows
+    // another one), then runs FileListBox1Change.
+    void RefreshSelecting(const std::string &path);
 
     // Reads the files beside the current one ahead at the preview's size (the next, the one after it when
     // the user moves on faster than a picture reads, then the previous), so that moving on shows them at
@@ -130,7 +141,11 @@ class TMainForm : public QMainWindow
     void Showstatistics1Click();
     void Extendedfileformats1Click();
     void UseTargets1Click();
+    void DeletetoTrash1Click();
+    void KeepRAWJPEGtogether1Click();
     void Contents1Click();
+    // Takes back the newest delete or transfer of the run.
+    virtual void Undo1Click();
 
     // Delete and transfer of the current file, the target set-up and the About box.
     virtual void DeleteClick();
@@ -148,9 +163,12 @@ class TMainForm : public QMainWindow
     void buildControls();
     void buildMenu();
     void applySize();
+    void applyWorkflowOptions();
 
     TSortStatistics statistics_;
     TTargetTable targets_;
+    TDesktopTrash trash_;
+    TWorkflowSession session_;
     std::unique_ptr<TGridTargetNames> targetNames_;
     std::unique_ptr<TIniFile> iniFile_;
     PreviewCache *previewCache_ = nullptr;

@@ -80,6 +80,12 @@ void TMainForm::FormCreate()
     ApplyGridRule();
 
     targets_.LoadTargets(ini, *targetNames_);
+
+    DeletetoTrash1->setChecked(
+        ini.ReadBool(S::DeleteToTrash.Section, S::DeleteToTrash.Key, S::DeleteToTrash.Default));
+    KeepRAWJPEGtogether1->setChecked(
+        ini.ReadBool(S::KeepCompanions.Section, S::KeepCompanions.Key, S::KeepCompanions.Default));
+    applyWorkflowOptions();
 }
 
 void TMainForm::FormActivate()
@@ -128,5 +134,7 @@ void TMainForm::FormClose()
     targets_.SaveMode(ini);
     statistics_.SaveTotals(ini, sep);
     targets_.SaveSlots(ini, *targetNames_);
+    ini.WriteBool(S::DeleteToTrash.Section, S::DeleteToTrash.Key, DeletetoTrash1->isChecked());
+    ini.WriteBool(S::KeepCompanions.Section, S::KeepCompanions.Key, KeepRAWJPEGtogether1->isChecked());
     ini.CommitBatch();
 }

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "core/Workflow.h"
+#include "forms/DeleteForGoodQuestion.h"
 #include "forms/Dral161e.h"
 #include "forms/Dral166e.h"
 #include "forms/toolkit/MessageDlg.h"
@@ -119,16 +120,32 @@ TDuplicateAnswer TMainFormWorkflow::AskDuplicate(const std::string &clashPath)
     return {over.ModalResult(), over.Edit2->text().toLocal8Bit().toStdString()};
 }
 
+bool TMainFormWorkflow::AskDeletePermanently(const std::string &path)
+{
+    return AskDeleteForGood(FromBytes(path));
+}
+
+void TMainFormWorkflow::RefreshSelecting(const std::string &path)
+{
+    main_.RefreshSelecting(path);
+}
+
 void RunDeleteClick(TMainForm &mainForm, TOverForm *overForm)
 {
     TMainFormWorkflow window(mainForm, overForm);
-    TWorkflow(window, mainForm.Statistics(), mainForm.Targets()).DeleteClick();
+    TWorkflow(window, mainForm.Statistics(), mainForm.Targets(), &mainForm.Session()).DeleteClick();
 }
 
 void RunStringGrid1Click(TMainForm &mainForm, TOverForm *overForm)
 {
     TMainFormWorkflow window(mainForm, overForm);
-    TWorkflow(window, mainForm.Statistics(), mainForm.Targets()).StringGrid1Click();
+    TWorkflow(window, mainForm.Statistics(), mainForm.Targets(), &mainForm.Session()).StringGrid1Click();
+}
+
+void RunUndoClick(TMainForm &mainForm, TOverForm *overForm)
+{
+    TMainFormWorkflow window(mainForm, overForm);
+    TWorkflow(window, mainForm.Statistics(), mainForm.Targets(), &mainForm.Session()).UndoClick();
 }
 
 void RunTransferToTarget(TMainForm &mainForm, TOverForm *overForm, int col, int row)

@@ -35,6 +35,8 @@ class TMainFormWorkflow : public IWorkflowWindow
     int GridCol() const override;
     int GridRow() const override;
     TDuplicateAnswer AskDuplicate(const std::string &clashPath) override;
+    bool AskDeletePermanently(const std::string &path) override;
+    void RefreshSelecting(const std::string &path) override;
 
   private:
     TMainForm &main_;
@@ -52,3 +54,6 @@ void RunDeleteClick(TMainForm &mainForm, TOverForm *overForm);
 void RunStringGrid1Click(TMainForm &mainForm, TOverForm *overForm);
 // The transfer of the current file to the target in cell (col, row), as a click on that cell runs it.
 void RunTransferToTarget(TMainForm &mainForm, TOverForm *overForm, int col, int row);
+
+// Takes back the newest action of the run.
+void RunUndoClick(TMainForm &mainForm, TOverForm *overForm);

@@ -88,6 +88,10 @@ inline constexpr std::array<TextKey, 4> TargetDirectory{{
 // constant; the Default member here is empty.
 inline constexpr TextKey CurrentDirectory{Other, "Current Directory", ""};
 
+// Keys beyond the twenty above: read with their defaults after them, written after them at close.
+inline constexpr FlagKey DeleteToTrash{Options, "Delete To Trash", true};
+inline constexpr FlagKey KeepCompanions{Options, "Keep Companions", true};
+
 // Texts are held with at most this many bytes.
 inline constexpr std::size_t MaxTextLength = 255;
 

@@ -37,6 +37,9 @@ class TFakeWorkflowWindow : public IWorkflowWindow
     int Row = 0;
 
     std::deque<TDuplicateAnswer> Answers;
+    // The answers to "delete for good?"; No when none is left.
+    std::deque<bool> DeleteForGoodAnswers;
+    std::vector<std::string> AskedDeleteForGood;
     std::vector<std::string> Asked;
     std::vector<std::pair<std::string, TWarningButton>> Warnings;
     int Refreshes = 0;
@@ -100,6 +103,22 @@ class TFakeWorkflowWindow : public IWorkflowWindow
     void ShowWarning(const std::string &text, TWarningButton button) override
     {
         Warnings.emplace_back(text, button);
+    }
+    bool AskDeletePermanently(const std::string &path) override
+    {
+        AskedDeleteForGood.push_back(path);
+        if (DeleteForGoodAnswers.empty())
+            return false;
+        const bool answer = DeleteForGoodAnswers.front();
+        DeleteForGoodAnswers.pop_front();
+        return answer;
+    }
+    void RefreshSelecting(const std::string &path) override
+    {
+        ++Refreshes;
+        ReadList();
+        const auto found = std::find(Entries.begin(), Entries.end(), path.substr(path.rfind('/') + 1));
+        Select(found == Entries.end() ? -1 : static_cast<int>(found - Entries.begin()));
     }
     int GridCol() const override { return Col; }
     int GridRow() const override { return Row; }

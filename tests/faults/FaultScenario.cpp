@@ -54,6 +54,60 @@ bool IsSettingsOp(TFaultOp op)
     return op == TFaultOp::SettingsExisting || op == TFaultOp::SettingsNew;
 }
 
+bool IsUndoOp(TFaultOp op)
+{
+    return op == TFaultOp::TrashUndo || op == TFaultOp::GroupMoveUndo || op == TFaultOp::OverwriteUndo;
+}
+
+// The photo's companions in the undo cases, with their bytes.
+struct TMember
+{
+    std::string Name;
+    std::string Bytes;
+};
+const std::vector<TMember> &Companions()
+{
+    static const std::vector<TMember> members = {{"photo 1.CR2", PatternBytes(12000, 3)},
+                                                 {"photo 1.xmp", PatternBytes(300, 4)}};
+    return members;
+}
+
+// The places where a file with these bytes lies whole: "source", "target", "trash" (once per copy).
+std::vector<std::string> PlacesOf(const std::string &bytes, const std::string &name,
+                                  const std::string &sourceDir, const std::string &targetDir,
+                                  const std::string &trashFiles)
+{
+    std::vector<std::string> places;
+    if (ReadFileBytes(sourceDir + "/" + name) == bytes)
+        places.push_back("source");
+    if (ReadFileBytes(targetDir + "/" + name) == bytes)
+        places.push_back("target");
+    for (const std::string &entry : ListDirectory(trashFiles))
+        if (ReadFileBytes(trashFiles + "/" + entry) == bytes)
+            places.push_back("trash");
+    return places;
+}
+
+// The decoded Path of a .trashinfo, empty when it has none.
+std::string TrashInfoPath(const std::string &infoFile)
+{
+    const std::string text = ReadFileBytes(infoFile).value_or(std::string());
+    const std::size_t at = text.find("\nPath=");
+    if (text.rfind("[Trash Info]\n", 0) != 0 || at == std::string::npos ||
+        text.find("\nDeletionDate=") == std::string::npos)
+        return {};
+    const std::string encoded = text.substr(at + 6, text.find('\n', at + 6) - at - 6);
+    std::string decoded;
+    for (std::size_t i = 0; i < encoded.size(); ++i)
+        if (encoded[i] == '%' && i + 2 < encoded.size()) {
+            decoded += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += encoded[i];
+        }
+    return decoded;
+}
+
 } // namespace
 
 const char *FaultOpName(TFaultOp op)
@@ -71,6 +125,12 @@ const char *FaultOpName(TFaultOp op)
         return "rename";
     case TFaultOp::Delete:
         return "delete";
+    case TFaultOp::TrashUndo:
+        return "trash-undo";
+    case TFaultOp::GroupMoveUndo:
+        return "group-move-undo";
+    case TFaultOp::OverwriteUndo:
+        return "overwrite-undo";
     case TFaultOp::SettingsExisting:
         return "settings-existing";
     case TFaultOp::SettingsNew:
@@ -81,14 +141,10 @@ const char *FaultOpName(TFaultOp op)
 
 std::vector<TFaultOp> AllFaultOps()
 {
-    return {TFaultOp::Copy,
-            TFaultOp::CopyOntoExisting,
-            TFaultOp::Move,
-            TFaultOp::Overwrite,
-            TFaultOp::Rename,
-            TFaultOp::Delete,
-            TFaultOp::SettingsExisting,
-            TFaultOp::SettingsNew};
+    return {
+        TFaultOp::Copy,          TFaultOp::CopyOntoExisting, TFaultOp::Move,       TFaultOp::Overwrite,
+        TFaultOp::Rename,        TFaultOp::Delete,           TFaultOp::TrashUndo,  TFaultOp::GroupMoveUndo,
+        TFaultOp::OverwriteUndo, TFaultOp::SettingsExisting, TFaultOp::SettingsNew};
 }
 
 const std::string &TFaultScenario::SourceBytes()
@@ -135,7 +191,14 @@ TFaultScenario::TFaultScenario(TFaultOp op, const std::string &root, const std::
         return;
     }
     WriteFileBytes(source_, SourceBytes());
-    if (op == TFaultOp::CopyOntoExisting || op == TFaultOp::Overwrite || op == TFaultOp::Rename)
+    if (IsUndoOp(op)) {
+        dataHome_ = root + "/data";
+        ::mkdir(dataHome_.c_str(), 0700);
+        for (const TMember &member : Companions())
+            WriteFileBytes(sourceDir + "/" + member.Name, member.Bytes);
+    }
+    if (op == TFaultOp::CopyOntoExisting || op == TFaultOp::Overwrite || op == TFaultOp::Rename ||
+        op == TFaultOp::OverwriteUndo)
         WriteFileBytes(targetDir_ + "/" + PhotoName, OldBytes());
 }
 
@@ -154,6 +217,12 @@ std::vector<std::string> TFaultScenario::DriverArgs() const
         return {"rename", source_, targetDir_, RenamedName};
     case TFaultOp::Delete:
         return {"delete", source_};
+    case TFaultOp::TrashUndo:
+        return {"trash-undo", source_, dataHome_};
+    case TFaultOp::GroupMoveUndo:
+        return {"group-move-undo", source_, targetDir_, dataHome_};
+    case TFaultOp::OverwriteUndo:
+        return {"overwrite-undo", source_, targetDir_, dataHome_};
     case TFaultOp::SettingsExisting:
     case TFaultOp::SettingsNew:
         return {"settings", settings_};
@@ -175,7 +244,7 @@ const std::vector<std::string> &TFaultScenario::SettingsStates(TFaultOp op, cons
     if (result.ExitCode != 0)
         throw std::runtime_error("settings reference run failed: " + result.Stderr);
     states.push_back(op == TFaultOp::SettingsExisting ? InitialSettings() : std::string());
-    for (int step = 1; step <= 20; ++step) {
+    for (int step = 1; step <= 22; ++step) {
         char name[16];
         std::snprintf(name, sizeof name, "/%02d", step);
         states.push_back(ReadFileBytes(snapshots + name).value_or(std::string()));
@@ -196,7 +265,10 @@ TFaultVerdict TFaultScenario::Verify(const TProcessResult &result) const
     if (result.Signal != 0)
         fail("the program was killed by signal " + std::to_string(result.Signal));
 
-    if (IsSettingsOp(op_)) {
+    if (IsUndoOp(op_)) {
+        // A source that refuses deletion in a move is reported and stays beside its copy.
+        VerifyGroup(verdict, result.Stderr.find("Cannot delete file ") != std::string::npos);
+    } else if (IsSettingsOp(op_)) {
         const std::vector<std::string> &states = SettingsStates(op_, FaultDriverPath());
         const std::optional<std::string> now = ReadFileBytes(settings_);
         // The close replaces the file once: the old file or the whole new one, never a mix of the two.
@@ -247,6 +319,13 @@ TFaultVerdict TFaultScenario::Verify(const TProcessResult &result) const
             fail(extra);
     }
 
+    if (IsUndoOp(op_)) {
+        if (result.ExitCode == 0 && !verdict.Completed)
+            fail("the program reported success but the files are not back where they were");
+        if (result.ExitCode != 0 && result.Signal == 0 && result.Stderr.empty())
+            fail("the program failed without a message (exit " + std::to_string(result.ExitCode) + ")");
+        return verdict;
+    }
     // A run that ended normally has done its work; one that did not has said why. An old file that
     // refuses to be overwritten brings the duplicate dialog back, with no message of its own.
     const bool silentRefusal =
@@ -258,6 +337,70 @@ TFaultVerdict TFaultScenario::Verify(const TProcessResult &result) const
     if (op_ == TFaultOp::Rename && result.ExitCode == 2 && result.Stderr != "Rename Failed!\n")
         fail("unexpected warning: " + result.Stderr);
     return verdict;
+}
+
+void TFaultScenario::VerifyGroup(TFaultVerdict &verdict, bool refusedDeleteReported) const
+{
+    std::string &problem = verdict.Problem;
+    auto fail = [&](const std::string &text) {
+        if (problem.empty())
+            problem = text;
+    };
+    const std::string sourceDir = root_ + "/source";
+    const std::string trashFiles = dataHome_ + "/Trash/files";
+    std::vector<TMember> members = {{PhotoName, SourceBytes()}};
+    for (const TMember &member : Companions())
+        members.push_back(member);
+
+    // Every member whole in exactly one place, and the group in one place together.
+    std::string groupPlace;
+    bool home = true;
+    for (const TMember &member : members) {
+        const std::vector<std::string> places =
+            PlacesOf(member.Bytes, member.Name, sourceDir, targetDir_, trashFiles);
+        if (refusedDeleteReported && places == std::vector<std::string>{"source", "target"})
+            continue;
+        if (places.size() != 1) {
+            std::string where;
+            for (const std::string &place : places)
+                where += " " + place;
+            fail("'" + member.Name + "' is whole in " + std::to_string(places.size()) + " places:" + where);
+            continue;
+        }
+        if (groupPlace.empty())
+            groupPlace = places[0];
+        else if (groupPlace != places[0])
+            fail("the group is split: '" + member.Name + "' lies in " + places[0] + ", the photo in " +
+                 groupPlace);
+        home = home && places[0] == "source";
+    }
+    if (op_ == TFaultOp::OverwriteUndo) {
+        const std::vector<std::string> places =
+            PlacesOf(OldBytes(), PhotoName, sourceDir, targetDir_, trashFiles);
+        if (places.size() != 1)
+            fail("the old file is whole in " + std::to_string(places.size()) + " places");
+        home = home && places == std::vector<std::string>{"target"};
+    }
+    // Every file in the Trash has the .trashinfo that names where it came from.
+    for (const std::string &entry : ListDirectory(trashFiles)) {
+        const std::string path = TrashInfoPath(dataHome_ + "/Trash/info/" + entry + ".trashinfo");
+        const std::string name = path.substr(path.rfind('/') + 1);
+        const std::string dir = path.substr(0, path.rfind('/'));
+        const bool known =
+            std::any_of(members.begin(), members.end(), [&](const TMember &m) { return m.Name == name; });
+        if (!known || (dir != sourceDir && dir != targetDir_))
+            fail("'" + entry + "' in the Trash has no .trashinfo that names it (Path '" + path + "')");
+    }
+    std::vector<std::string> allowed;
+    for (const TMember &member : members)
+        allowed.push_back(member.Name);
+    if (const std::string extra = Leftovers(targetDir_, allowed); !extra.empty())
+        fail(extra);
+    if (const std::string extra = Leftovers(sourceDir, allowed); !extra.empty())
+        fail(extra);
+    if (problem.empty())
+        verdict.FilesSafe = static_cast<int>(members.size());
+    verdict.Completed = home;
 }
 
 std::string FaultDriverPath()

@@ -14,6 +14,9 @@ enum class TFaultOp {
     Overwrite,        // clash answered Overwrite, move mode
     Rename,           // clash answered Rename
     Delete,           // the Delete button
+    TrashUndo,        // the Delete button with the Trash, photo and companions, then Undo
+    GroupMoveUndo,    // grid click in move mode of the photo and its companions, then Undo
+    OverwriteUndo,    // clash answered Overwrite (the old file to the Trash), move mode, then Undo
     SettingsExisting, // the twenty writes at close onto an existing settings file
     SettingsNew,      // the same when no settings file (nor its directory) exists yet
 };
@@ -53,11 +56,15 @@ class TFaultScenario
     static std::string InitialSettings();
 
   private:
+    // The check of the cases with the Trash, companions and Undo.
+    void VerifyGroup(TFaultVerdict &verdict, bool refusedDeleteReported) const;
+
     TFaultOp op_;
     std::string root_;
     std::string source_;
     std::string targetDir_;
     std::string settings_;
+    std::string dataHome_;
 };
 
 // The path of the driver program and of the short-write shim (set by the build).

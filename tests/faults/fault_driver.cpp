@@ -12,7 +12,8 @@
 //                                                 after each write (as 01 .. 20)
 //
 // Exit status: 0 when the operation ran to its end, 1 when it raised an error (the message goes to
-// stderr), 2 when the workflow showed a warning (its text goes to stderr), 3 for a usage error. Nothing is
+// stderr), 2 when the workflow showed a warning (its text goes to stderr), 3 for a usage error, 4 when an
+// undo found nothing to take back. Nothing is
 // printed on success, so that the harness sees only the operation's own system calls.
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "core/SortStatistics.h"
 #include "core/TargetTable.h"
 #include "core/Workflow.h"
+#include "desktop/DesktopTrash.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsSchema.h"
 
@@ -72,6 +74,49 @@ class TScriptedWindow : public IWorkflowWindow
   private:
     std::string currentFile_;
 };
+
+// A delete or a transfer with the session of a run (the Trash, companions kept together), then Undo. The
+// Trash lives under dataHome, which is also the home, so that it lies on the photos' file system.
+int RunWithUndo(const std::string &source, const std::string &targetDirectory, const std::string &dataHome,
+                std::deque<TDuplicateAnswer> answers, bool deleteInstead)
+{
+    ::setenv("HOME", dataHome.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    ::setenv("GIO_USE_VFS", "local", 1);
+    TScriptedWindow window(source);
+    window.Answers = std::move(answers);
+    TSortStatistics statistics;
+    TTargetTable targets;
+    targets.MoveFiles = true;
+    targets.SetDirectory(1, targetDirectory);
+    TDesktopTrash trash;
+    TWorkflowSession session;
+    session.Trash = &trash;
+    TWorkflow workflow(window, statistics, targets, &session);
+    try {
+        if (deleteInstead)
+            workflow.DeleteClick();
+        else
+            workflow.StringGrid1Click();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    if (!window.Warning.empty()) {
+        std::fprintf(stderr, "%s\n", window.Warning.c_str());
+        return 2;
+    }
+    // A file the Trash took but did not let us find again leaves nothing to undo; the user sees that.
+    if (!workflow.UndoClick()) {
+        std::fprintf(stderr, "nothing to undo\n");
+        return 4;
+    }
+    if (!window.Warning.empty()) {
+        std::fprintf(stderr, "%s\n", window.Warning.c_str());
+        return 2;
+    }
+    return 0;
+}
 
 int RunWorkflow(const std::string &source, const std::string &targetDirectory, bool moveFiles,
                 std::deque<TDuplicateAnswer> answers, bool deleteInstead)
@@ -181,13 +226,20 @@ int WriteSettingsAtClose(const std::string &iniPath, const std::string &snapshot
                         "/home/new/target" + std::to_string(slot + 1));
         done();
     }
+    ini.WriteBool(S::DeleteToTrash.Section, S::DeleteToTrash.Key, false);
+    done();
+    ini.WriteBool(S::KeepCompanions.Section, S::KeepCompanions.Key, false);
+    done();
     batch.CommitBatch();
     return 0;
 }
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: fault_driver copy|move|overwrite|rename|delete|settings ARGS...\n");
+    std::fprintf(
+        stderr,
+        "usage: fault_driver "
+        "copy|move|overwrite|rename|delete|trash-undo|group-move-undo|overwrite-undo|settings ARGS...\n");
     return 3;
 }
 
@@ -210,6 +262,12 @@ int Run(const std::vector<std::string> &args)
         return RunWorkflow(args[1], args[2], false, {{DuplicateRename, args[3]}}, false);
     if (op == "delete" && args.size() == 2)
         return RunWorkflow(args[1], {}, false, {}, true);
+    if (op == "trash-undo" && args.size() == 3)
+        return RunWithUndo(args[1], args[1] + ".unused", args[2], {}, true);
+    if (op == "group-move-undo" && args.size() == 4)
+        return RunWithUndo(args[1], args[2], args[3], {}, false);
+    if (op == "overwrite-undo" && args.size() == 4)
+        return RunWithUndo(args[1], args[2], args[3], {{DuplicateOverwrite, {}}}, false);
     if (op == "settings" && (args.size() == 2 || args.size() == 3))
         return WriteSettingsAtClose(args[1], args.size() == 3 ? args[2] : std::string());
     return Usage();

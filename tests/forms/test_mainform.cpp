@@ -473,7 +473,7 @@ TEST_F(MainFormTest, FirstRunWritesEveryKeyInWritingOrder)
     EXPECT_EQ(readFile(iniPath),
               "[Screen Position]\nTop=100\nLeft=100\n"
               "[Options]\nDelete On Convert=0\nShow Statistics=0\nExtended File Formats=0\n"
-              "Use Targets=0\n"
+              "Use Targets=0\nDelete To Trash=1\nKeep Companions=1\n"
               "[Other]\nCurrent Directory=" +
                   home +
                   "\n"
