@@ -76,7 +76,10 @@ class ReadAheadTest : public ::testing::Test
 
     void Create()
     {
-        WriteFile(iniPath, "[Options]\nExtended File Formats=1\n[Other]\nCurrent Directory=" + pics + "\n");
+        // Deletes are permanent here: each test has a home of its own, which the Trash's library would
+        // remember from the first test of the run.
+        WriteFile(iniPath, "[Options]\nExtended File Formats=1\nDelete To Trash=0\n[Other]\nCurrent Directory=" +
+                               pics + "\n");
         form = std::make_unique<TMainForm>();
         MainForm = form.get();
         form->FormCreate();
