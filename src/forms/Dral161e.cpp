@@ -11,6 +11,7 @@
 #include <QStyle>
 
 #include "forms/Dral166e.h"
+#include "forms/LargeView.h"
 #include "forms/MainFormWorkflow.h"
 #include "forms/toolkit/TApplication.h"
 #include "forms/toolkit/TBitBtn.h"
@@ -79,6 +80,8 @@ TMainForm::TMainForm(QWidget *parent)
     buildMenu();
     buildControls();
     applySize();
+    largeView_ = std::make_unique<TLargeView>(*this);
+    OpenOnDoubleClick(PMultiImage1, [this] { Largeview1Click(); });
 }
 
 TMainForm::~TMainForm()
@@ -217,6 +220,9 @@ void TMainForm::buildMenu()
     Extendedfileformats1 = addOption("Extended file formats", &TMainForm::Extendedfileformats1Click);
     UseTargets1 = addOption("Use Targets", &TMainForm::UseTargets1Click);
 
+    Photo1 = bar->addMenu(QStringLiteral("&Photo"));
+    Largeview1 = Photo1->addAction(QStringLiteral("&Large view"), this, &TMainForm::Largeview1Click);
+
     Help1 = bar->addMenu(QStringLiteral("&Help"));
     Help1->menuAction()->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
     Contents1 = Help1->addAction(QStringLiteral("Contents"), this, &TMainForm::Contents1Click);
@@ -287,6 +293,7 @@ void TMainForm::FileListBox1Change()
                     QStringLiteral(" k"));
     Label3->setText(QStringLiteral("Image resolution: ") + QString::number(PMultiImage1->ImageWidth()) +
                     QLatin1Char('x') + QString::number(PMultiImage1->ImageHeight()));
+    largeView_->CurrentFileChanged();
 }
 
 void TMainForm::FileListBox1KeyDown(uint16_t &Key, Qt::KeyboardModifiers /*Shift*/)
@@ -297,6 +304,8 @@ void TMainForm::FileListBox1KeyDown(uint16_t &Key, Qt::KeyboardModifiers /*Shift
         DeleteClick();
     if (Key == VK_F5)
         Refresh1Click();
+    if (Key == VK_RETURN)
+        Largeview1Click();
 }
 
 void TMainForm::Refresh1Click()
@@ -356,6 +365,11 @@ void TMainForm::StringGrid1Click()
     TApplication::Guarded([this] { RunStringGrid1Click(*this, OverForm); });
 }
 
+void TMainForm::Largeview1Click()
+{
+    largeView_->Open();
+}
+
 // ConfigureTargets1Click and About1Click are in MainFormDialogs.cpp.
 
 // --- Window events --------------------------------------------------------------------------------------
@@ -368,6 +382,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
+    largeView_->hide();
     TApplication::Terminate();
 }
 
@@ -388,6 +403,7 @@ void TMainForm::showEvent(QShowEvent *event)
         [this] {
             applySize();
             FormActivate();
+            largeView_->ShowIfOpenAtStart();
         },
         Qt::QueuedConnection);
 }

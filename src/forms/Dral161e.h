@@ -20,6 +20,7 @@ class TDirectoryListBox;
 class TDriveComboBox;
 class TFileListBox;
 class TGauge;
+class TLargeView;
 class TPMultiImage;
 class TStringGrid;
 
@@ -64,6 +65,8 @@ class TMainForm : public QMainWindow
     QAction *Showstatistics1 = nullptr;
     QAction *Extendedfileformats1 = nullptr;
     QAction *UseTargets1 = nullptr;
+    QMenu *Photo1 = nullptr;
+    QAction *Largeview1 = nullptr;
     QMenu *Help1 = nullptr;
     QAction *Contents1 = nullptr;
     QAction *About1 = nullptr;
@@ -75,6 +78,8 @@ class TMainForm : public QMainWindow
     ITargetNames &TargetNames() { return *targetNames_; }
     // The settings accessor created by FormCreate; null before.
     TIniFile *IniFile() const { return iniFile_.get(); }
+    // The large view of the current file, a window of its own.
+    TLargeView *LargeView() const { return largeView_.get(); }
 
     // Start-up and shut-down. FormCreate reads the settings and lays the window out; FormActivate restores
     // the last directory (once per run; later calls do nothing); FormClose writes every key and raises
@@ -111,6 +116,7 @@ class TMainForm : public QMainWindow
     void Extendedfileformats1Click();
     void UseTargets1Click();
     void Contents1Click();
+    void Largeview1Click();
 
     // Delete and transfer of the current file, the target set-up and the About box.
     virtual void DeleteClick();
@@ -132,6 +138,7 @@ class TMainForm : public QMainWindow
     TTargetTable targets_;
     std::unique_ptr<TGridTargetNames> targetNames_;
     std::unique_ptr<TIniFile> iniFile_;
+    std::unique_ptr<TLargeView> largeView_;
     bool activated_ = false;
     int clientHeight_ = 311;
     int outerWidth_ = 545;

@@ -6,6 +6,7 @@
 
 #include <QAction>
 
+#include "forms/LargeView.h"
 #include "forms/toolkit/TApplication.h"
 #include "forms/toolkit/TDirectoryListBox.h"
 #include "forms/toolkit/TDriveComboBox.h"
@@ -65,6 +66,7 @@ void TMainForm::FormCreate()
     ApplyGridRule();
 
     targets_.LoadTargets(ini, *targetNames_);
+    largeView_->ReadSettings(ini);
 }
 
 void TMainForm::FormActivate()
@@ -101,4 +103,5 @@ void TMainForm::FormClose()
     targets_.SaveMode(ini);
     statistics_.SaveTotals(ini, sep);
     targets_.SaveSlots(ini, *targetNames_);
+    largeView_->WriteSettings(ini);
 }
