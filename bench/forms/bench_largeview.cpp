@@ -6,7 +6,8 @@
 //
 // Prints: <seconds to the sharp fitted picture> <seconds to the 100 % picture> <fitted picture size>
 //         <resident MB before opening> <resident MB with the fitted picture> <peak resident MB at 100 %>
-// The settings file goes to $XDG_CONFIG_HOME (the run script points it at a temporary directory).
+// The settings file, with the view's placement, is written to $XDG_CONFIG_HOME (the run script points it at
+// a temporary directory).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 
 #include "forms/Dral161e.h"
@@ -57,10 +59,21 @@ int main(int argc, char **argv)
         return 2;
     }
     QApplication app(argc, argv);
+    // The view's place and size as a start restores them.
+    const char *config = std::getenv("XDG_CONFIG_HOME");
+    if (!config)
+        return 2;
+    const std::string dir = std::string(config) + "/dralvo";
+    QDir().mkpath(QString::fromStdString(dir));
+    if (std::FILE *ini = std::fopen((dir + "/DRAL16.INI").c_str(), "w")) {
+        std::fprintf(ini, "[Large View]\nLeft=0\nTop=0\nWidth=%s\nHeight=%s\n", argv[3], argv[4]);
+        std::fclose(ini);
+    }
     TMainForm main;
     MainForm = &main;
     main.FormCreate();
     main.show();
+    main.FormActivate(); // once per run: the stored directory does not come back over ours later
     main.DirectoryListBox1->SetDirectory(argv[1]);
     int index = -1;
     for (int i = 0; i < main.FileListBox1->Count(); ++i) {
@@ -74,7 +87,6 @@ int main(int argc, char **argv)
     QCoreApplication::processEvents();
 
     TLargeView &view = *main.LargeView();
-    view.setGeometry(0, 0, std::atoi(argv[3]), std::atoi(argv[4]));
     const double before = StatusMb("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
     main.Largeview1Click();
