@@ -6,6 +6,7 @@
 //
 // Prints: <seconds to the sharp fitted picture> <seconds to the 100 % picture> <fitted picture size>
 //         <resident MB before opening> <resident MB with the fitted picture> <peak resident MB at 100 %>
+//         <CPU seconds of the opening> <CPU seconds of the 100 % step>
 // The settings file, with the view's placement, is written to $XDG_CONFIG_HOME (the run script points it at
 // a temporary directory).
 #include <chrono>
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <time.h>
 
 #include <QApplication>
 #include <QDir>
@@ -40,6 +43,14 @@ double StatusMb(const char *name)
         std::fclose(f);
     }
     return kb / 1024;
+}
+
+// CPU seconds of the whole process (every thread), steadier than wall time on a shared machine.
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 double WaitForSharp(TLargeView &view)
@@ -88,22 +99,26 @@ int main(int argc, char **argv)
 
     TLargeView &view = *main.LargeView();
     const double before = StatusMb("VmRSS:");
+    const double cpuStart = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     main.Largeview1Click();
     // The first sharp picture: the view asks for it as soon as it is laid out.
     WaitForSharp(view);
     const double open = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double openCpu = CpuSeconds() - cpuStart;
     const QSize fitted = view.View1->ShownPicture().size();
     const double withFitted = StatusMb("VmRSS:");
 
+    const double zoomCpuStart = CpuSeconds();
     const auto zoomStart = std::chrono::steady_clock::now();
     QTest::keyClick(&view, Qt::Key_Z);
     WaitForSharp(view);
     const double full = std::chrono::duration<double>(std::chrono::steady_clock::now() - zoomStart).count();
+    const double fullCpu = CpuSeconds() - zoomCpuStart;
     if (view.View1->ShownPicture().size() != view.View1->PhotoSize())
         return 1;
-    std::printf("%.3f %.3f %dx%d %.1f %.1f %.1f\n", open, full, fitted.width(), fitted.height(), before,
-                withFitted, StatusMb("VmHWM:"));
+    std::printf("%.3f %.3f %dx%d %.1f %.1f %.1f %.3f %.3f\n", open, full, fitted.width(), fitted.height(),
+                before, withFitted, StatusMb("VmHWM:"), openCpu, fullCpu);
     MainForm = nullptr;
     return 0;
 }

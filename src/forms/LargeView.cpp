@@ -22,8 +22,8 @@
 
 namespace {
 
-// How long the window waits after a zoom or a resize before it decodes at the new size, so that a drag of
-// the frame or a turn of the wheel costs one decode, not one per step.
+// How long the window waits after a zoom or a resize that follows another before it decodes at the new
+// size, so that a drag of the frame or a turn of the wheel costs one more decode, not one per step.
 constexpr int kSettleMs = 120;
 // How often waiting keys look whether the main window is idle again.
 constexpr int kWaitPollMs = 10;
@@ -105,8 +105,9 @@ TLargeView::TLargeView(TMainForm &mainForm) : QWidget(nullptr, Qt::Window), main
     connect(&watcher_, &QFutureWatcher<DecodedPhoto>::finished, this, &TLargeView::pictureDecoded);
     connect(View1, &ZoomView::ZoomChanged, this, [this] {
         updateStatus();
+        // The first change decodes at once; changes that follow while it waits or runs settle first.
         if (isVisible())
-            decodeTimer_.start(kSettleMs);
+            decodeTimer_.start(decodeTimer_.isActive() || decoding_ ? kSettleMs : 0);
     });
 }
 
