@@ -69,7 +69,7 @@ xvfb-run -a -s '-screen 0 1280x1024x24' bash -euo pipefail -c '
     sleep 1
     xdotool search --onlyvisible --name "Large view" >/dev/null 2>&1 && echo "the view is still open" && exit 1
     import -window root "$WORK/screen.png"
-    xdotool key --window "$main" ctrl+x
+    xdotool mousemove 300 200 click 1 key ctrl+x # File, Exit in the main window
     wait $program
 '
 # Stripes across the middle row of the fitted screenshot: runs darker than 64 between runs brighter than 128.
