@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <memory>
 
 #include <sys/stat.h>
 
 #include "preview/ImageDecoder.h"
+#include "preview/PreviewLog.h"
 #include "preview/ProgressReporter.h"
 
 namespace {
@@ -34,33 +36,49 @@ std::string LowerExtension(const std::string &path)
     return ext;
 }
 
-} // namespace
-
-ImageLoad LoadImageFile(const std::string &path, QSize target, const std::function<bool(int16_t)> &hook)
+const Reader *FindReader(const std::string &ext)
 {
-    ImageLoad load;
-    struct stat st
-    {
-    };
-    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return load;
-
-    const std::string ext = LowerExtension(path);
-    const Reader *reader = nullptr;
     for (const Reader &r : kReaders) {
         if (ext == r.extension)
-            reader = &r;
+            return &r;
     }
+    return nullptr;
+}
+
+// The reader of the content's format, when it is another than the one the name chose.
+const Reader *ContentReader(ImageFormat content, const Reader *byName)
+{
+    const Reader *byContent = FindReader(ReaderExtension(content));
+    return byContent != byName ? byContent : nullptr;
+}
+
+// The load after the file was found: ext picks the reader, name is what the log calls the bytes.
+ImageLoad Load(const ByteSource &source, const std::string &name, const std::string &ext, int64_t size,
+               QSize target, const std::function<bool(int16_t)> &hook)
+{
+    ImageLoad load;
+    const Reader *reader = FindReader(ext);
     ProgressReporter progress(hook);
     try {
         DecodeResult decoded;
+        load.header = ReadImageHeader(source);
         if (reader) {
-            decoded = reader->make()->Decode(path, target, progress);
+            decoded = reader->make()->Decode(source, target, progress);
+            // A file named for one format that holds another (a PNG saved as .jpg) is read by its content.
+            if (decoded.status == DecodeStatus::Failed) {
+                qCInfo(lcPreview, "%s: the %s reader failed: %s", name.c_str(), reader->extension,
+                       decoded.reason.c_str());
+                if (const Reader *other = ContentReader(load.header.format, reader)) {
+                    decoded = other->make()->Decode(source, target, progress);
+                    if (decoded.status == DecodeStatus::Failed)
+                        qCInfo(lcPreview, "%s: the %s reader of its content failed too: %s", name.c_str(),
+                               other->extension, decoded.reason.c_str());
+                }
+            }
             if (decoded.status == DecodeStatus::Completed)
                 progress.Finish();
         }
-        load.header = ReadImageHeader(path);
-        load.fileSize = st.st_size;
+        load.fileSize = size;
         if (!reader) {
             load.kind = LoadKind::NoReader;
         } else if (decoded.status == DecodeStatus::Failed) {
@@ -71,10 +89,34 @@ ImageLoad LoadImageFile(const std::string &path, QSize target, const std::functi
             load.kind = decoded.status == DecodeStatus::Completed ? LoadKind::Completed : LoadKind::Stopped;
             load.picture = std::move(decoded.picture);
         }
+    } catch (const std::exception &e) {
+        qCInfo(lcPreview, "%s: the read threw: %s", name.c_str(), e.what());
+        load = ImageLoad{};
+        load.kind = LoadKind::Exception;
     } catch (...) {
+        qCInfo(lcPreview, "%s: the read threw", name.c_str());
         load = ImageLoad{};
         load.kind = LoadKind::Exception;
     }
     load.unfinishedProgress = progress.ReportedBelow100() && load.kind != LoadKind::Completed;
     return load;
+}
+
+} // namespace
+
+ImageLoad LoadImageFile(const std::string &path, QSize target, const std::function<bool(int16_t)> &hook)
+{
+    struct stat st
+    {
+    };
+    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return Load(ByteSource::File(path), path, LowerExtension(path), st.st_size, target, hook);
+}
+
+ImageLoad LoadImageBytes(const uint8_t *data, size_t size, const std::string &extension, QSize target,
+                         const std::function<bool(int16_t)> &hook)
+{
+    return Load(ByteSource::Memory(data, size), "<" + std::to_string(size) + " bytes>", extension,
+                static_cast<int64_t>(size), target, hook);
 }
