@@ -12,6 +12,7 @@
 #include "core/FileOps.h"
 #include "forms/Dral161eWorkflow.h"
 #include "forms/Dral166e.h"
+#include "forms/LargeView.h"
 #include "forms/TargetKeys.h"
 #include "forms/toolkit/CancelKey.h"
 #include "forms/toolkit/TApplication.h"
@@ -61,6 +62,8 @@ TMainForm::TMainForm(QWidget *parent)
     buildControls();
     applySize();
     applyWorkflowOptions();
+    largeView_ = std::make_unique<TLargeView>(*this);
+    OpenOnDoubleClick(PMultiImage1, [this] { Largeview1Click(); });
 }
 
 TMainForm::~TMainForm()
@@ -209,6 +212,7 @@ void TMainForm::buildMenu()
     Showstatistics1 = addOption("Show statistics", &TMainForm::Showstatistics1Click);
     Extendedfileformats1 = addOption("Extended file formats", &TMainForm::Extendedfileformats1Click);
     UseTargets1 = addOption("Use Targets", &TMainForm::UseTargets1Click);
+    Options1->addSeparator();
     DeletetoTrash1 = addOption("Delete to Trash", &TMainForm::DeletetoTrash1Click);
     KeepRAWJPEGtogether1 = addOption("Keep RAW+JPEG together", &TMainForm::KeepRAWJPEGtogether1Click);
     DeletetoTrash1->setChecked(true);
@@ -217,6 +221,8 @@ void TMainForm::buildMenu()
     Photo1 = bar->addMenu(QStringLiteral("&Photo"));
     Undo1 = Photo1->addAction(QStringLiteral("&Undo"), QKeySequence(QStringLiteral("Ctrl+Z")), this,
                               &TMainForm::Undo1Click);
+    Photo1->addSeparator();
+    Largeview1 = Photo1->addAction(QStringLiteral("&Large view"), this, &TMainForm::Largeview1Click);
 
     Help1 = bar->addMenu(QStringLiteral("&Help"));
     Help1->menuAction()->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
@@ -289,6 +295,7 @@ void TMainForm::FileListBox1Change()
     Label3->setText(QStringLiteral("Image resolution: ") + QString::number(PMultiImage1->ImageWidth()) +
                     QLatin1Char('x') + QString::number(PMultiImage1->ImageHeight()));
     ReadAheadAround();
+    largeView_->CurrentFileChanged();
 }
 
 void TMainForm::FileListBox1KeyDown(uint16_t &Key, Qt::KeyboardModifiers /*Shift*/)
@@ -299,6 +306,8 @@ void TMainForm::FileListBox1KeyDown(uint16_t &Key, Qt::KeyboardModifiers /*Shift
         DeleteClick();
     if (Key == VK_F5)
         Refresh1Click();
+    if (Key == VK_RETURN)
+        Largeview1Click();
 }
 
 void TMainForm::Refresh1Click()
@@ -405,6 +414,12 @@ void TMainForm::StringGrid1Click()
     TransferToTarget(StringGrid1->Col(), StringGrid1->Row());
 }
 
+void TMainForm::Largeview1Click()
+{
+    largeView_->Open();
+}
+
+
 void TMainForm::TransferToTarget(int col, int row)
 {
     // The cell becomes the grid's current one, as a click makes it.
@@ -430,6 +445,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
+    largeView_->hide();
     TApplication::Terminate();
     previewCache_->CancelAll();
 }
@@ -464,6 +480,7 @@ void TMainForm::showEvent(QShowEvent *event)
         [this] {
             applySize();
             FormActivate();
+            largeView_->ShowIfOpenAtStart();
         },
         Qt::QueuedConnection);
 }

@@ -24,6 +24,7 @@ class TDirectoryListBox;
 class TDriveComboBox;
 class TFileListBox;
 class TGauge;
+class TLargeView;
 class TPMultiImage;
 class TStringGrid;
 
@@ -72,6 +73,7 @@ class TMainForm : public QMainWindow
     QAction *KeepRAWJPEGtogether1 = nullptr;
     QMenu *Photo1 = nullptr;
     QAction *Undo1 = nullptr;
+    QAction *Largeview1 = nullptr;
     QMenu *Help1 = nullptr;
     QAction *Contents1 = nullptr;
     QAction *About1 = nullptr;
@@ -85,6 +87,8 @@ class TMainForm : public QMainWindow
     ITargetNames &TargetNames() { return *targetNames_; }
     // The settings accessor created by FormCreate; null before.
     TIniFile *IniFile() const { return iniFile_.get(); }
+    // The large view of the current file, a window of its own.
+    TLargeView *LargeView() const { return largeView_.get(); }
 
     // A place named on the command line, set before the first activation: FormActivate opens StartDirectory
     // instead of the stored "Current Directory" (for this run only; the close writes the directory the
@@ -146,6 +150,8 @@ class TMainForm : public QMainWindow
     void Contents1Click();
     // Takes back the newest delete or transfer of the run.
     virtual void Undo1Click();
+    // Opens the large view on the current file.
+    void Largeview1Click();
 
     // Delete and transfer of the current file, the target set-up and the About box.
     virtual void DeleteClick();
@@ -174,6 +180,7 @@ class TMainForm : public QMainWindow
     PreviewCache *previewCache_ = nullptr;
     std::chrono::steady_clock::time_point lastFileChange_;
     double dwellMilliseconds_ = 0;
+    std::unique_ptr<TLargeView> largeView_;
     bool activated_ = false;
     int clientHeight_ = 311;
     int outerWidth_ = 545;

@@ -6,6 +6,7 @@
 
 #include <QAction>
 
+#include "forms/LargeView.h"
 #include "forms/toolkit/TApplication.h"
 #include "forms/toolkit/TDirectoryListBox.h"
 #include "forms/toolkit/TDriveComboBox.h"
@@ -86,6 +87,7 @@ void TMainForm::FormCreate()
     KeepRAWJPEGtogether1->setChecked(
         ini.ReadBool(S::KeepCompanions.Section, S::KeepCompanions.Key, S::KeepCompanions.Default));
     applyWorkflowOptions();
+    largeView_->ReadSettings(ini);
 }
 
 void TMainForm::FormActivate()
@@ -119,7 +121,7 @@ void TMainForm::FormClose()
     TIniFile ini(SettingsFilePath());
     const char sep = SystemDecimalSeparator();
 
-    // The twenty keys go into the file in one atomic replace, so a crash leaves all old or all new values.
+    // The twenty keys, and the large view's after them, go into the file in one atomic replace, so a crash leaves all old or all new values.
     ini.BeginBatch();
     ini.WriteInteger(S::Top.Section, S::Top.Key, S::ToInt16(y()));
     ini.WriteInteger(S::Left.Section, S::Left.Key, S::ToInt16(x()));
@@ -136,5 +138,6 @@ void TMainForm::FormClose()
     targets_.SaveSlots(ini, *targetNames_);
     ini.WriteBool(S::DeleteToTrash.Section, S::DeleteToTrash.Key, DeletetoTrash1->isChecked());
     ini.WriteBool(S::KeepCompanions.Section, S::KeepCompanions.Key, KeepRAWJPEGtogether1->isChecked());
+    largeView_->WriteSettings(ini);
     ini.CommitBatch();
 }

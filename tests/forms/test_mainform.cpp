@@ -483,7 +483,8 @@ TEST_F(MainFormTest, FirstRunWritesEveryKeyInWritingOrder)
                   "Target 3 Name=None\nTarget 3 Directory=Undefined\n"
                   "Target 4 Name=None\nTarget 4 Directory=Undefined\n"
                   "[Statistics]\nTotal Files Deleted=0\nTotal Space Deleted=0\n"
-                  "Total Files Transfered=0\nTotal Space Transfered=0\n");
+                  "Total Files Transfered=0\nTotal Space Transfered=0\n"
+                  "[Large View]\nLeft=0\nTop=0\nWidth=0\nHeight=0\nFull Screen=0\nOpen=0\n");
 }
 
 TEST_F(MainFormTest, StoredValuesComeBackAndGoOutAgain)

@@ -1,0 +1,74 @@
+#include "preview/BackgroundDecode.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <sys/stat.h>
+
+#include <QPromise>
+#include <QThreadPool>
+
+#include "preview/ImageHeader.h"
+#include "preview/ImageLoader.h"
+#include "preview/ZoomView.h"
+
+FileFacts ReadFileFacts(const std::string &path)
+{
+    FileFacts facts;
+    struct stat st
+    {
+    };
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return facts;
+    facts.device = st.st_dev;
+    facts.inode = st.st_ino;
+    facts.size = st.st_size;
+    facts.modifiedSeconds = st.st_mtim.tv_sec;
+    facts.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    return facts;
+}
+
+DecodedPhoto DecodePhoto(const PictureRequest &request, const std::atomic<bool> &cancel)
+{
+    DecodedPhoto result;
+    result.path = request.path;
+    result.facts = ReadFileFacts(request.path);
+    if (result.facts.size < 0 || cancel)
+        return result;
+    const ImageHeader header = ReadImageHeader(request.path);
+    if (header.width <= 0 || header.height <= 0)
+        return result;
+    // The photo as it is stored. An orientation read from the file would be applied here: the shown size
+    // swapped for a quarter turn, the decode size taken back to the stored orientation, and the decoded
+    // picture turned before it is returned.
+    result.photoSize = QSize(header.width, header.height);
+    QSize target;
+    if (request.fitInto.isValid() && !request.fitInto.isEmpty()) {
+        target = ZoomView::FitSize(result.photoSize, request.fitInto);
+    } else {
+        const double scale = std::clamp(request.scale, 0.0, 1.0);
+        target = QSize(std::max(1, static_cast<int>(std::ceil(header.width * scale))),
+                       std::max(1, static_cast<int>(std::ceil(header.height * scale))));
+    }
+    const auto keepGoing = [&cancel](int16_t) { return !cancel.load(); };
+    ImageLoad load = LoadImageFile(request.path, target, keepGoing);
+    if (load.kind == LoadKind::Completed && !cancel)
+        result.picture = std::move(load.picture);
+    return result;
+}
+
+QFuture<DecodedPhoto> DecodeInBackground(PictureRequest request, std::shared_ptr<std::atomic<bool>> cancel)
+{
+    auto promise = std::make_shared<QPromise<DecodedPhoto>>();
+    QFuture<DecodedPhoto> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, request = std::move(request), cancel = std::move(cancel)] {
+        try {
+            promise->addResult(DecodePhoto(request, *cancel));
+        } catch (...) {
+            promise->addResult(DecodedPhoto{request.path, {}, {}, {}});
+        }
+        promise->finish();
+    });
+    return future;
+}
