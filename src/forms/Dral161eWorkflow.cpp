@@ -152,5 +152,5 @@ void RunTransferToTarget(TMainForm &mainForm, TOverForm *overForm, int col, int 
 {
     TMainFormWorkflow window(mainForm, overForm);
     window.SetTargetCell(col, row);
-    TWorkflow(window, mainForm.Statistics(), mainForm.Targets()).StringGrid1Click();
+    TWorkflow(window, mainForm.Statistics(), mainForm.Targets(), &mainForm.Session()).StringGrid1Click();
 }

@@ -14,18 +14,9 @@
 
 FileFacts ReadFileFacts(const std::string &path)
 {
-    FileFacts facts;
-    struct stat st
-    {
-    };
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return facts;
-    facts.device = st.st_dev;
-    facts.inode = st.st_ino;
-    facts.size = st.st_size;
-    facts.modifiedSeconds = st.st_mtim.tv_sec;
-    facts.modifiedNanoseconds = st.st_mtim.tv_nsec;
-    return facts;
+    FileFacts missing;
+    missing.size = -1;
+    return path.empty() ? missing : StatFileFacts(path).value_or(missing);
 }
 
 DecodedPhoto DecodePhoto(const PictureRequest &request, const std::atomic<bool> &cancel)

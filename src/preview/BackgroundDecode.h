@@ -9,20 +9,9 @@
 #include <QImage>
 #include <QSize>
 
-// What identifies the content of a file on disk: a picture decoded from it belongs to the file as long as
-// these are unchanged.
-struct FileFacts
-{
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    int64_t size = -1;
-    int64_t modifiedSeconds = 0;
-    int64_t modifiedNanoseconds = 0;
+#include "preview/FileFacts.h"
 
-    bool operator==(const FileFacts &) const = default;
-};
-
-// The facts of a regular file; size stays -1 when path is not one.
+// The facts of a regular file; size is -1 when path is not one.
 FileFacts ReadFileFacts(const std::string &path);
 
 // The size of the picture to decode: the photo fitted into an area, or the photo at a scale.

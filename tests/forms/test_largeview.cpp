@@ -130,7 +130,10 @@ class LargeViewTest : public ::testing::Test
     // The main window as start-up creates it, shown on the photo directory.
     TMainForm &Create(const std::string &extraSettings = "")
     {
-        WriteFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n" + extraSettings);
+        // Deletes are permanent here: each test has a home of its own, which the Trash's library would
+        // remember from the first test of the run. The undo of a transfer needs no Trash.
+        WriteFile(iniPath,
+                  "[Options]\nDelete To Trash=0\n[Other]\nCurrent Directory=" + pics + "\n" + extraSettings);
         over.reset();
         form = std::make_unique<TMainForm>();
         MainForm = form.get();
