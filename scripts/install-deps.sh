@@ -5,10 +5,12 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libjpeg-dev libpng-dev libgif-dev libtiff-dev
+  libheif-dev libwebp-dev libraw-dev libexif-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth xdotool imagemagick strace e2fsprogs util-linux mount
   libjpeg-turbo-progs libvips-tools hyperfine xdg-utils
+  libheif-examples webp libraw-bin
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "preview/BufferedFile.h"
+#include "preview/ExifOrientation.h"
 
 namespace {
 
@@ -15,7 +17,7 @@ int32_t ToInt32(int64_t v)
 
 ImageHeader Found(ImageFormat format, int64_t width, int64_t height)
 {
-    return {format, ToInt32(width), ToInt32(height)};
+    return {format, ToInt32(width), ToInt32(height), 1};
 }
 
 bool IsStartOfFrame(int marker)
@@ -98,9 +100,7 @@ ImageHeader ReadTiff(BufferedFile &file, const uint8_t *head)
     return Found(ImageFormat::Tiff, width, height);
 }
 
-} // namespace
-
-ImageHeader ReadImageHeader(const std::string &path)
+ImageHeader ReadStoredHeader(const std::string &path)
 {
     BufferedFile file(path);
     uint8_t h[32] = {};
@@ -109,6 +109,13 @@ ImageHeader ReadImageHeader(const std::string &path)
     file.Read(h + 2, sizeof h - 2); // short files keep zeros
     if (h[0] == 0xff && h[1] == 0xd8)
         return ReadJpeg(file);
+    if (std::memcmp(h + 4, "ftyp", 4) == 0)
+        return ReadHeifHeader(path);
+    if (std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "WEBP", 4) == 0) {
+        uint8_t head[64] = {};
+        const size_t n = static_cast<size_t>(std::min<int64_t>(file.Size(), sizeof head));
+        return file.ReadAt(0, head, n) ? ReadWebpHeader(head, n) : ImageHeader{};
+    }
     if (std::memcmp(h, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(h + 12, "IHDR", 4) == 0)
         return Found(ImageFormat::Png, ReadBe32(h + 16), ReadBe32(h + 20));
     if (std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0)
@@ -134,4 +141,17 @@ ImageHeader ReadImageHeader(const std::string &path)
             return Found(ImageFormat::Pcx, width, height);
     }
     return {};
+}
+
+} // namespace
+
+ImageHeader ReadImageHeader(const std::string &path)
+{
+    ImageHeader header = ReadStoredHeader(path);
+    if (header.format == ImageFormat::Unknown)
+        return header;
+    header.orientation = FileOrientation(path);
+    if (SwapsSides(header.orientation))
+        std::swap(header.width, header.height);
+    return header;
 }

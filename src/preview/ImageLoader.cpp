@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include "preview/ExifOrientation.h"
 #include "preview/ImageDecoder.h"
 #include "preview/ProgressReporter.h"
 
@@ -15,11 +16,44 @@ struct Reader
 {
     const char *extension;
     std::unique_ptr<ImageDecoder> (*make)();
+    ImageHeader (*header)(const std::string &path) = &ReadImageHeader;
 };
 
 constexpr Reader kReaders[] = {
-    {"jpg", &MakeJpegDecoder}, {"gif", &MakeGifDecoder}, {"bmp", &MakeBmpDecoder},
-    {"pcx", &MakePcxDecoder},  {"png", &MakePngDecoder}, {"tif", &MakeTiffDecoder},
+    {"jpg", &MakeJpegDecoder},
+    {"gif", &MakeGifDecoder},
+    {"bmp", &MakeBmpDecoder},
+    {"pcx", &MakePcxDecoder},
+    {"png", &MakePngDecoder},
+    {"tif", &MakeTiffDecoder},
+    {"jpeg", &MakeJpegDecoder},
+    {"jpe", &MakeJpegDecoder},
+    {"jfif", &MakeJpegDecoder},
+    {"tiff", &MakeTiffDecoder},
+    {"heic", &MakeHeifDecoder},
+    {"heif", &MakeHeifDecoder},
+    {"avif", &MakeHeifDecoder},
+    {"webp", &MakeWebpDecoder},
+    {"dng", &MakeRawDecoder, &ReadRawHeader},
+    {"cr2", &MakeRawDecoder, &ReadRawHeader},
+    {"cr3", &MakeRawDecoder, &ReadRawHeader},
+    {"crw", &MakeRawDecoder, &ReadRawHeader},
+    {"nef", &MakeRawDecoder, &ReadRawHeader},
+    {"nrw", &MakeRawDecoder, &ReadRawHeader},
+    {"arw", &MakeRawDecoder, &ReadRawHeader},
+    {"srf", &MakeRawDecoder, &ReadRawHeader},
+    {"sr2", &MakeRawDecoder, &ReadRawHeader},
+    {"raf", &MakeRawDecoder, &ReadRawHeader},
+    {"orf", &MakeRawDecoder, &ReadRawHeader},
+    {"rw2", &MakeRawDecoder, &ReadRawHeader},
+    {"pef", &MakeRawDecoder, &ReadRawHeader},
+    {"srw", &MakeRawDecoder, &ReadRawHeader},
+    {"3fr", &MakeRawDecoder, &ReadRawHeader},
+    {"iiq", &MakeRawDecoder, &ReadRawHeader},
+    {"erf", &MakeRawDecoder, &ReadRawHeader},
+    {"kdc", &MakeRawDecoder, &ReadRawHeader},
+    {"mrw", &MakeRawDecoder, &ReadRawHeader},
+    {"x3f", &MakeRawDecoder, &ReadRawHeader},
 };
 
 std::string LowerExtension(const std::string &path)
@@ -35,6 +69,14 @@ std::string LowerExtension(const std::string &path)
 }
 
 } // namespace
+
+std::vector<std::string> ReaderExtensions()
+{
+    std::vector<std::string> extensions;
+    for (const Reader &r : kReaders)
+        extensions.emplace_back(r.extension);
+    return extensions;
+}
 
 ImageLoad LoadImageFile(const std::string &path, QSize target, const std::function<bool(int16_t)> &hook)
 {
@@ -59,7 +101,7 @@ ImageLoad LoadImageFile(const std::string &path, QSize target, const std::functi
             if (decoded.status == DecodeStatus::Completed)
                 progress.Finish();
         }
-        load.header = ReadImageHeader(path);
+        load.header = reader ? reader->header(path) : ReadImageHeader(path);
         load.fileSize = st.st_size;
         if (!reader) {
             load.kind = LoadKind::NoReader;
@@ -69,7 +111,7 @@ ImageLoad LoadImageFile(const std::string &path, QSize target, const std::functi
                 QStringLiteral("Reading %1 file failed").arg(QString::fromLatin1(reader->extension));
         } else {
             load.kind = decoded.status == DecodeStatus::Completed ? LoadKind::Completed : LoadKind::Stopped;
-            load.picture = std::move(decoded.picture);
+            load.picture = Oriented(std::move(decoded.picture), load.header.orientation);
         }
     } catch (...) {
         load = ImageLoad{};

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QImage>
 #include <QSize>
@@ -34,4 +35,7 @@ struct ImageLoad
 // Runs one load of the file at path for a view of target device pixels: picks the reader by the
 // extension (.jpg, .gif, .bmp, .pcx, .png, .tif, any case), reports progress to hook (may be empty) and
 // reads the image values from the header by content. Shows nothing; the caller shows message.
+// Every extension a reader is chosen by, in lower case.
+std::vector<std::string> ReaderExtensions();
+
 ImageLoad LoadImageFile(const std::string &path, QSize target, const std::function<bool(int16_t)> &hook);

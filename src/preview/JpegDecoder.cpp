@@ -38,6 +38,7 @@ struct JpegReader
     ErrorManager error{};
     Progress progress{};
     std::FILE *file = nullptr;
+    bool ownsFile = true;
     ProgressReporter *reporter = nullptr;
     std::unique_ptr<RowReducer> reducer;
     std::vector<uint32_t> row;
@@ -48,7 +49,7 @@ struct JpegReader
     {
         if (created)
             jpeg_destroy_decompress(&info);
-        if (file)
+        if (file && ownsFile)
             std::fclose(file);
     }
 
@@ -98,6 +99,15 @@ class JpegDecoder : public ImageDecoder
         r.file = std::fopen(path.c_str(), "rb");
         if (!r.file)
             return {};
+        return Run(r, target);
+    }
+
+    static DecodeResult FromStream(std::FILE *stream, QSize target, ProgressReporter &progress)
+    {
+        JpegReader r;
+        r.reporter = &progress;
+        r.file = stream;
+        r.ownsFile = false;
         return Run(r, target);
     }
 
@@ -177,4 +187,9 @@ class JpegDecoder : public ImageDecoder
 std::unique_ptr<ImageDecoder> MakeJpegDecoder()
 {
     return std::make_unique<JpegDecoder>();
+}
+
+DecodeResult DecodeJpegStream(std::FILE *stream, QSize target, ProgressReporter &progress)
+{
+    return JpegDecoder::FromStream(stream, target, progress);
 }

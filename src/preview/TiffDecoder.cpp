@@ -131,7 +131,8 @@ class TiffDecoder : public ImageDecoder
         if (!TIFFRGBAImageBegin(&rgba.image, tiff, 1, message))
             return false;
         rgba.begun = true;
-        rgba.image.req_orientation = ORIENTATION_TOPLEFT;
+        // Rows come as stored, as they do on the scanline road; the loader turns the reduced picture.
+        rgba.image.req_orientation = rgba.image.orientation;
         const int w = reducer.SourceWidth();
         const int h = reducer.SourceHeight();
         uint32_t band = 0;
