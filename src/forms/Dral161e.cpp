@@ -22,6 +22,7 @@
 #include "forms/toolkit/VirtualKey.h"
 #include "forms/toolkit/WindowsFont.h"
 #include "preview/ImageLibProgress.h"
+#include "preview/ImageLoader.h"
 #include "preview/TPMultiImage.h"
 
 TMainForm *MainForm = nullptr;
@@ -216,6 +217,8 @@ void TMainForm::buildMenu()
     Showstatistics1 = addOption("Show statistics", &TMainForm::Showstatistics1Click);
     Extendedfileformats1 = addOption("Extended file formats", &TMainForm::Extendedfileformats1Click);
     UseTargets1 = addOption("Use Targets", &TMainForm::UseTargets1Click);
+    Options1->addSeparator();
+    Allimageformats1 = addOption("All image formats", &TMainForm::Allimageformats1Click);
 
     Help1 = bar->addMenu(QStringLiteral("&Help"));
     Help1->menuAction()->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
@@ -231,6 +234,13 @@ void TMainForm::buildMenu()
 
 void TMainForm::ApplyMaskRule()
 {
+    if (Allimageformats1->isChecked()) {
+        std::string mask;
+        for (const std::string &extension : ReaderExtensions())
+            mask += (mask.empty() ? "*." : ";*.") + extension;
+        FileListBox1->SetMask(mask);
+        return;
+    }
     FileListBox1->SetMask(Extendedfileformats1->isChecked() ? "*.jpg;*.gif;*.bmp;*.pcx;*.png;*.tif"
                                                             : "*.jpg;*.gif");
 }
@@ -323,6 +333,12 @@ void TMainForm::Showstatistics1Click()
 void TMainForm::Extendedfileformats1Click()
 {
     Extendedfileformats1->setChecked(!Extendedfileformats1->isChecked());
+    ApplyMaskRule();
+}
+
+void TMainForm::Allimageformats1Click()
+{
+    Allimageformats1->setChecked(!Allimageformats1->isChecked());
     ApplyMaskRule();
 }
 

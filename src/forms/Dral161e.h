@@ -64,6 +64,7 @@ class TMainForm : public QMainWindow
     QAction *Showstatistics1 = nullptr;
     QAction *Extendedfileformats1 = nullptr;
     QAction *UseTargets1 = nullptr;
+    QAction *Allimageformats1 = nullptr;
     QMenu *Help1 = nullptr;
     QAction *Contents1 = nullptr;
     QAction *About1 = nullptr;
@@ -110,6 +111,7 @@ class TMainForm : public QMainWindow
     void Showstatistics1Click();
     void Extendedfileformats1Click();
     void UseTargets1Click();
+    void Allimageformats1Click();
     void Contents1Click();
 
     // Delete and transfer of the current file, the target set-up and the About box.

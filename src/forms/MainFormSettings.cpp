@@ -58,6 +58,8 @@ void TMainForm::FormCreate()
     UseTargets1->setChecked(ini.ReadBool(S::UseTargets.Section, S::UseTargets.Key, S::UseTargets.Default));
     Extendedfileformats1->setChecked(ini.ReadBool(S::ExtendedFileFormats.Section, S::ExtendedFileFormats.Key,
                                                   S::ExtendedFileFormats.Default));
+    Allimageformats1->setChecked(
+        ini.ReadBool(S::AllImageFormats.Section, S::AllImageFormats.Key, S::AllImageFormats.Default));
 
     ApplyMaskRule();
     ApplyHeightRule();
@@ -101,4 +103,5 @@ void TMainForm::FormClose()
     targets_.SaveMode(ini);
     statistics_.SaveTotals(ini, sep);
     targets_.SaveSlots(ini, *targetNames_);
+    ini.WriteBool(S::AllImageFormats.Section, S::AllImageFormats.Key, Allimageformats1->isChecked());
 }
