@@ -10,7 +10,7 @@ packages=(
   fonts-liberation fonts-dejavu-core
   xvfb xauth xdotool imagemagick strace e2fsprogs util-linux mount
   libjpeg-turbo-progs libvips-tools hyperfine xdg-utils
-  libheif-examples webp libraw-bin
+  libheif-examples heif-thumbnailer webp libraw-bin
 )
 missing=()
 for p in "${packages[@]}"; do

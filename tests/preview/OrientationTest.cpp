@@ -1,3 +1,5 @@
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -90,8 +92,8 @@ class OrientationTest : public ::testing::TestWithParam<OrientedCase>
     TPMultiImage view;
 };
 
-// JPEG APP1 and PNG eXIf, in both byte orders; TIFF's own tag on the scanline road (LZW) and on libtiff's
-// RGBA road (JPEG-compressed).
+// JPEG APP1, PNG eXIf and WebP EXIF, in both byte orders; TIFF's own tag on the scanline road (LZW) and
+// on libtiff's RGBA road (JPEG-compressed).
 TEST_P(OrientationTest, EveryValueShowsUpright)
 {
     const OrientedCase &c = GetParam();
@@ -107,14 +109,26 @@ TEST_P(OrientationTest, EveryValueShowsUpright)
                          std::string(kQuarters) + " -compress " + compress + " -orient " +
                              kTiffNames[c.orientation]);
     } else {
-        path = MakeImage(Dir(), name, std::string(kQuarters) + " -quality 95");
+        const bool png = ext == "png";
+        path = MakeImage(Dir(), png ? name : "made.jpg", std::string(kQuarters) + " -quality 95");
         std::vector<uint8_t> bytes = ReadBytes(path);
         const std::vector<uint8_t> block = ExifBlock(c.orientation, c.orientation % 2 == 0);
-        if (ext == "jpg")
-            InsertJpegExif(bytes, block);
-        else
+        if (png)
             InsertPngExif(bytes, block);
+        else
+            InsertJpegExif(bytes, block);
         WriteBytes(path, bytes);
+        if (ext == "webp") {
+            // cwebp carries the JPEG's Exif block over into the WebP file's EXIF chunk.
+            const std::string webp = Dir() + "/" + name;
+            const std::string command =
+                "cwebp -quiet -lossless -metadata exif '" + path + "' -o '" + webp + "'";
+            ASSERT_EQ(std::system(command.c_str()), 0);
+            path = webp;
+        } else if (ext == "jpg") {
+            std::filesystem::rename(path, Dir() + "/" + name);
+            path = Dir() + "/" + name;
+        }
     }
     Load(path);
     ExpectUpright(view, c.orientation);
@@ -123,7 +137,7 @@ TEST_P(OrientationTest, EveryValueShowsUpright)
 std::vector<OrientedCase> AllCases()
 {
     std::vector<OrientedCase> cases;
-    for (const char *name : {"o.jpg", "o.png", "o.tif", "o-jpeg.tif"})
+    for (const char *name : {"o.jpg", "o.png", "o.tif", "o-jpeg.tif", "o.webp"})
         for (int o = 1; o <= 8; ++o)
             cases.push_back({name, o});
     return cases;
