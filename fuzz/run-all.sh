@@ -31,6 +31,8 @@ limit=(-runs="$runs")
 [ "$seconds" != 0 ] && limit=(-max_total_time="$seconds")
 mkdir -p "$build/logs"
 
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/fuzz/lsan.supp}
+
 run_one() { # name, seed dir (may be empty)
   local name=$1 seeds=$2
   mkdir -p "$build/corpus/$name" "$build/artifacts/$name"
