@@ -13,6 +13,11 @@
 
 namespace {
 
+// The longest side libheif may decode. A grid image declares its output size apart from its stated
+// size, and the whole picture is allocated before any tile decodes: without this limit a few hundred
+// bytes ask for gigabytes. 12288 still takes a 100 MP camera's files.
+constexpr int kMaxSide = 12288;
+
 // The file through our own reader, so that a read asked to stop fails at libheif's next read of image
 // data (grid images read each tile as they decode it).
 struct HeifInput
@@ -87,6 +92,7 @@ struct HeifFile
     {
         // Tiles decode one after another on this thread, where the progress hook may run.
         heif_context_set_max_decoding_threads(context, 0);
+        heif_context_set_maximum_image_size_limit(context, kMaxSide);
         return context &&
                heif_context_read_from_reader(context, &kReader, &input, nullptr).code == heif_error_Ok &&
                heif_context_get_primary_image_handle(context, &primary).code == heif_error_Ok;
