@@ -1,13 +1,9 @@
 // Feeds arbitrary bytes to the orientation path: libexif on the bytes as an Exif block, then the same
-// bytes inside a JPEG's Exif segment, a PNG's eXIf chunk and a WebP file's EXIF chunk, read by content,
-// and the turn of a small picture by whatever value comes back.
+// bytes inside a JPEG's Exif segment, a PNG's eXIf chunk and a WebP file's EXIF chunk, read by content
+// from memory, and the turn of a small picture by whatever value comes back.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "preview/ExifOrientation.h"
 
@@ -19,14 +15,9 @@ void Put(std::vector<uint8_t> &out, uint32_t v, int bytes, bool big)
         out.push_back(static_cast<uint8_t>(v >> (8 * (big ? bytes - 1 - i : i))));
 }
 
-void ReadAsFile(const std::string &path, const std::vector<uint8_t> &bytes)
+void ReadByContent(const std::vector<uint8_t> &bytes)
 {
-    std::FILE *file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return;
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    const int orientation = FileOrientation(path);
+    const int orientation = FileOrientation(ByteSource::Memory(bytes.data(), bytes.size()));
     if (orientation < 1 || orientation > 8)
         __builtin_trap();
 }
@@ -44,7 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (turned.size() != (SwapsSides(orientation) ? QSize(2, 3) : QSize(3, 2)))
         __builtin_trap();
 
-    static const std::string path = "/tmp/fuzz_exif_" + std::to_string(getpid());
     const std::vector<uint8_t> block(data, data + size);
 
     std::vector<uint8_t> jpeg = {0xff, 0xd8, 0xff, 0xe1};
@@ -52,20 +42,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     jpeg.insert(jpeg.end(), {'E', 'x', 'i', 'f', 0, 0});
     jpeg.insert(jpeg.end(), block.begin(), block.end());
     jpeg.insert(jpeg.end(), {0xff, 0xd9});
-    ReadAsFile(path + ".jpg", jpeg);
+    ReadByContent(jpeg);
 
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     Put(png, static_cast<uint32_t>(size), 4, true);
     png.insert(png.end(), {'e', 'X', 'I', 'f'});
     png.insert(png.end(), block.begin(), block.end());
     Put(png, 0, 4, true);
-    ReadAsFile(path + ".png", png);
+    ReadByContent(png);
 
     std::vector<uint8_t> webp = {'R', 'I', 'F', 'F'};
     Put(webp, static_cast<uint32_t>(size + 12), 4, false);
     webp.insert(webp.end(), {'W', 'E', 'B', 'P', 'E', 'X', 'I', 'F'});
     Put(webp, static_cast<uint32_t>(size), 4, false);
     webp.insert(webp.end(), block.begin(), block.end());
-    ReadAsFile(path + ".webp", webp);
+    ReadByContent(webp);
     return 0;
 }

@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets, makes the seed corpora and runs every image reader's fuzzer, then the
 # settings fuzzer, and prints the executions of each.
 #
-#   fuzz/run-all.sh                      200,000 executions per target (1.2 million across the readers)
+#   fuzz/run-all.sh                      200,000 executions per target (2 million across the ten readers)
 #   FUZZ_RUNS=1000000 fuzz/run-all.sh    longer
 #   FUZZ_SECONDS=3600 fuzz/run-all.sh    one hour per target instead of a count
 #   FUZZ_JOBS=2 fuzz/run-all.sh          two targets at a time (default 1)

@@ -23,3 +23,13 @@ class EFCreateError : public std::runtime_error
         return EFCreateError("Cannot create file " + path);
     }
 };
+
+// Raised by the workflow when a file refuses deletion: "Cannot delete file <path>: <reason>".
+class EDeleteError : public std::runtime_error
+{
+  public:
+    EDeleteError(const std::string &path, const std::string &reason)
+        : std::runtime_error("Cannot delete file " + path + ": " + reason)
+    {
+    }
+};

@@ -5,133 +5,74 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <random>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
+#include "base/DurableWrite.h"
+#include "base/FileDescriptor.h"
+#include "base/FileIo.h"
+#include "base/Paths.h"
+#include "base/TempFile.h"
 #include "core/FileErrors.h"
 
 namespace {
 
 constexpr int32_t CopyBufferSize = 8192;
 
-std::string directoryOf(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-class FileDescriptor
-{
-  public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-    // Closes now and reports whether close succeeded.
-    bool close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-  private:
-    int fd_ = -1;
-};
-
-// The hidden temporary file of one copy; removed unless the copy commits it.
-class TemporaryFile
-{
-  public:
-    ~TemporaryFile()
-    {
-        if (!path_.empty())
-            ::unlink(path_.c_str());
-    }
-    // Creates a new file named ".dralvo-copy-XXXXXXXX" in dir with mode 0666 less the umask.
-    int create(const std::string &dir)
-    {
-        std::random_device random;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            char name[32];
-            std::snprintf(name, sizeof name, ".dralvo-copy-%08x", static_cast<unsigned>(random()));
-            std::string candidate = (dir == "/" ? std::string() : dir) + "/" + name;
-            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                path_ = std::move(candidate);
-                return fd;
-            }
-            if (errno != EEXIST)
-                return -1;
-        }
-        return -1;
-    }
-    const std::string &path() const { return path_; }
-    void release() { path_.clear(); }
-
-  private:
-    std::string path_;
-};
-
-// Reads until the buffer is full or the end of the file; -1 on a read error.
-ssize_t readBlock(int fd, char *buffer, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, buffer + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
-}
-
-bool writeBlock(int fd, const char *buffer, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, buffer, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        buffer += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool syncDirectory(const std::string &dir)
-{
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL; // EINVAL: the file system has no directory sync
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return ok;
-}
+// The hidden temporary files of copies: ".dralvo-copy-<pid>-<hex>".
+const std::string CopyTempPrefix = ".dralvo-copy-";
 
 EFCreateError writeError(const std::string &path)
 {
     return EFCreateError("Cannot write file " + path + ": " + std::strerror(errno));
+}
+
+// Copies the open source into a new hidden file in dir and renames it over finalPath; target names the
+// destination in messages.
+void copyThroughTemp(int in, const std::string &source, const std::string &dir, const std::string &finalPath,
+                     const std::string &target)
+{
+    std::vector<char> buffer(CopyBufferSize);
+
+    RemoveStaleTempFiles(dir, CopyTempPrefix);
+    TTempFile temp;
+    TFileDescriptor out(temp.Create(dir, CopyTempPrefix));
+    if (!out.Valid())
+        throw EFCreateError::CannotCreate(target);
+
+    for (;;) {
+        const ssize_t count = ReadFull(in, buffer.data(), buffer.size());
+        if (count < 0)
+            throw EFOpenError("Cannot read file " + source + ": " + std::strerror(errno));
+        if (count > 0 && !WriteAll(out.Get(), buffer.data(), static_cast<std::size_t>(count)))
+            throw writeError(target);
+        if (count < CopyBufferSize)
+            break;
+    }
+    if (::fsync(out.Get()) != 0)
+        throw writeError(target);
+    if (!out.Close())
+        throw writeError(target);
+    if (!temp.Commit(finalPath))
+        throw writeError(target);
+    // The copy is whole; it is durable only once its name is, which a move relies on before deleting.
+    if (!SyncDirectory(dir))
+        throw writeError(target);
+}
+
+// Opens the source of a copy: a regular file, or EFOpenError.
+TFileDescriptor openSource(const std::string &source)
+{
+    struct stat st
+    {
+    };
+    // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below like any non-regular file.
+    TFileDescriptor in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!in.Valid() || ::fstat(in.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw EFOpenError::CannotOpen(source);
+    return in;
 }
 
 } // namespace
@@ -152,12 +93,7 @@ void CopyFile(const std::string &source, const std::string &destination)
         written += (!written.empty() && written.back() == '/' ? "" : "/") + ExtractName(source);
     }
 
-    std::vector<char> buffer(CopyBufferSize);
-
-    // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below like any non-regular file.
-    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw EFOpenError::CannotOpen(source);
+    const TFileDescriptor in = openSource(source);
 
     // An existing destination must be a writable regular file; a symbolic link to one is written where it
     // points, so the link stays.
@@ -173,32 +109,28 @@ void CopyFile(const std::string &source, const std::string &destination)
         if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0)
             throw EFCreateError::CannotCreate(target);
     }
-    const std::string dir = directoryOf(finalPath);
+    copyThroughTemp(in.Get(), source, DirectoryOf(finalPath), finalPath, target);
+}
 
-    TemporaryFile temp;
-    FileDescriptor out(temp.create(dir));
-    if (out.get() < 0)
+void CopyFileReplacing(const std::string &source, const std::string &destinationFile)
+{
+    const std::string target = ExpandFileName(destinationFile);
+    const TFileDescriptor in = openSource(source);
+    struct stat st
+    {
+    };
+    if (::lstat(destinationFile.c_str(), &st) == 0 &&
+        (S_ISDIR(st.st_mode) || IsReadOnlyFile(destinationFile)))
         throw EFCreateError::CannotCreate(target);
+    copyThroughTemp(in.Get(), source, DirectoryOf(destinationFile), destinationFile, target);
+}
 
-    for (;;) {
-        const ssize_t count = readBlock(in.get(), buffer.data(), buffer.size());
-        if (count < 0)
-            throw EFOpenError("Cannot read file " + source + ": " + std::strerror(errno));
-        if (count > 0 && !writeBlock(out.get(), buffer.data(), static_cast<std::size_t>(count)))
-            throw writeError(target);
-        if (count < CopyBufferSize)
-            break;
-    }
-    if (::fsync(out.get()) != 0)
-        throw writeError(target);
-    if (!out.close())
-        throw writeError(target);
-    if (::rename(temp.path().c_str(), finalPath.c_str()) != 0)
-        throw writeError(target);
-    temp.release();
-    // The copy is whole; it is durable only once its name is, which a move relies on before deleting.
-    if (!syncDirectory(dir))
-        throw writeError(target);
+bool IsReadOnlyFile(const std::string &path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
 }
 
 bool FileExists(const std::string &path)
@@ -228,10 +160,16 @@ bool DeleteFile(const std::string &path)
     struct stat st
     {
     };
-    if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    if (::lstat(path.c_str(), &st) != 0)
         return false;
-    if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
         return false;
+    }
+    if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
+        errno = EACCES;
+        return false;
+    }
     return ::unlink(path.c_str()) == 0;
 }
 
@@ -248,54 +186,6 @@ bool RenameFile(const std::string &oldPath, const std::string &newPath)
     if (::lstat(newPath.c_str(), &st) == 0 || errno != ENOENT)
         return false;
     return ::rename(oldPath.c_str(), newPath.c_str()) == 0;
-}
-
-std::string ExpandFileName(const std::string &path)
-{
-    std::string full;
-    if (path.empty() || path[0] != '/') {
-        std::vector<char> cwd(4096);
-        while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
-            if (errno != ERANGE) {
-                cwd.assign(2, '\0');
-                cwd[0] = '/';
-                break;
-            }
-            cwd.resize(cwd.size() * 2);
-        }
-        full = std::string(cwd.data()) + "/" + path;
-    } else {
-        full = path;
-    }
-    std::vector<std::string_view> parts;
-    std::string_view rest = full;
-    while (!rest.empty()) {
-        const std::size_t slash = rest.find('/');
-        const std::string_view part = rest.substr(0, slash);
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-            continue;
-        }
-        parts.push_back(part);
-    }
-    if (parts.empty())
-        return "/";
-    std::string result;
-    for (const std::string_view part : parts) {
-        result += '/';
-        result += part;
-    }
-    return result;
-}
-
-std::string ExtractName(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 int64_t DiskFree(const std::string &path)

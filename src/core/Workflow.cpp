@@ -1,18 +1,17 @@
 #include "core/Workflow.h"
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
+#include "base/DurableWrite.h"
+#include "base/Paths.h"
+#include "core/FileErrors.h"
 #include "core/FileOps.h"
 #include "core/SortStatistics.h"
 #include "core/TargetTable.h"
 
 namespace {
-
-// The path of a file named name inside directory, joined as written: the directory is not expanded.
-std::string JoinPath(const std::string &directory, const std::string &name)
-{
-    return directory + "/" + name;
-}
 
 // True when target is the browsed directory: the same text, or the same directory on disk. CopyFile
 // expands the target lexically, which differs from the kernel's reading when a symbolic link is followed
@@ -21,6 +20,15 @@ bool IsBrowsedDirectory(const std::string &browsed, const std::string &target)
 {
     return browsed == target || SameDirectory(browsed, target) ||
            (DirectoryExists(target) && SameDirectory(browsed, ExpandFileName(target)));
+}
+
+// Deletes path or raises EDeleteError naming it and the reason.
+void DeleteOrRaise(const std::string &path)
+{
+    if (DeleteFile(path))
+        return;
+    const int error = errno;
+    throw EDeleteError(path, IsReadOnlyFile(path) ? "the file is read-only" : std::strerror(error));
 }
 
 } // namespace
@@ -51,9 +59,9 @@ void TWorkflow::DeleteClick()
     const std::optional<int64_t> size = CurrentFileSize(currentFile);
     if (!size)
         return;
-    statistics_.RecordDeletion(*size);
     const int savedIndex = window_.SelectedIndex();
-    DeleteFile(currentFile);
+    DeleteOrRaise(currentFile);
+    statistics_.RecordDeletion(*size);
     window_.SetSpaceSavedText(statistics_.SpaceSavedText());
     window_.RefreshKeepingPosition(savedIndex);
 }
@@ -88,13 +96,21 @@ void TWorkflow::StringGrid1Click()
         return;
     }
 
-    statistics_.RecordTransfer(*size);
     // Throws on any failure, short copies included, before anything below can delete the source.
     CopyFile(currentFile, targetDirectory);
+    FinishTransfer(currentFile, *size);
+}
+
+void TWorkflow::FinishTransfer(const std::string &currentFile, int64_t size)
+{
+    statistics_.RecordTransfer(size);
     ShowTransferTexts();
     if (targets_.MoveFiles) {
         const int savedIndex = window_.SelectedIndex();
-        DeleteFile(currentFile);
+        DeleteOrRaise(currentFile);
+        // The copy is durable already; this makes the removal so, or a power cut could bring the moved
+        // photo back into the source. A failure here loses nothing and is not reported.
+        SyncDirectory(DirectoryOf(currentFile));
         window_.RefreshKeepingPosition(savedIndex);
     }
 }
@@ -108,15 +124,25 @@ void TWorkflow::ResolveClash(const std::string &currentFile, int64_t size, const
         DeleteClick();
         break;
     case DuplicateOverwrite:
-        // If the old file refuses deletion, the next run meets the clash again and asks again.
-        DeleteFile(clashPath);
-        StringGrid1Click();
+        // An old file that may not be deleted is refused before anything is copied: the next run meets
+        // the clash again and asks again.
+        if (IsReadOnlyFile(clashPath)) {
+            StringGrid1Click();
+            break;
+        }
+        // The old file stays whole until the new one is complete and durable, then is replaced in one step.
+        CopyFileReplacing(currentFile, clashPath);
+        FinishTransfer(currentFile, size);
         break;
     case DuplicateRename: {
-        if (!RenameFile(currentFile, JoinPath(targetDirectory, answer.NewName))) {
+        const std::string renamed = JoinPath(targetDirectory, answer.NewName);
+        if (!RenameFile(currentFile, renamed)) {
             window_.ShowWarning(RenameFailedWarning, TWarningButton::Ok);
             return;
         }
+        // Both names are made durable; failures lose nothing and are not reported.
+        SyncDirectory(DirectoryOf(renamed));
+        SyncDirectory(DirectoryOf(currentFile));
         statistics_.RecordTransfer(size);
         ShowTransferTexts();
         window_.RefreshKeepingPosition(window_.SelectedIndex());

@@ -90,6 +90,9 @@ void TMainForm::FormClose()
     TIniFile ini(SettingsFilePath());
     const char sep = SystemDecimalSeparator();
 
+    // The twenty keys and the formats flag after them go into the file in one atomic replace, so a crash
+    // leaves all old or all new values.
+    ini.BeginBatch();
     ini.WriteInteger(S::Top.Section, S::Top.Key, S::ToInt16(y()));
     ini.WriteInteger(S::Left.Section, S::Left.Key, S::ToInt16(x()));
     ini.WriteBool(S::DeleteOnConvert.Section, S::DeleteOnConvert.Key, Deleteonconvert1->isChecked());
@@ -104,4 +107,5 @@ void TMainForm::FormClose()
     statistics_.SaveTotals(ini, sep);
     targets_.SaveSlots(ini, *targetNames_);
     ini.WriteBool(S::AllImageFormats.Section, S::AllImageFormats.Key, Allimageformats1->isChecked());
+    ini.CommitBatch();
 }

@@ -3,23 +3,24 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 
+#include "preview/BmpHeader.h"
 #include "preview/BufferedFile.h"
 #include "preview/PreviewSize.h"
 #include "preview/RowReducer.h"
 
 namespace {
-
-constexpr uint32_t kRgb = 0;
-constexpr uint32_t kBitFields = 3;
-constexpr uint32_t kAlphaBitFields = 6;
 
 // One colour channel given by a bit mask, scaled to 8 bits.
 struct Channel
@@ -43,96 +44,148 @@ struct Channel
     }
 };
 
+std::string Reason(const std::string &what)
+{
+    return "BMP " + what;
+}
+
 class BmpDecoder : public ImageDecoder
 {
   public:
-    DecodeResult Decode(const std::string &path, QSize target, ProgressReporter &progress) override
+    DecodeResult Decode(const ByteSource &source, QSize target, ProgressReporter &progress) override
     {
-        DecodeResult result;
-        BufferedFile file(path);
-        uint8_t h[138] = {};
-        if (!file.IsOpen() || !file.Read(h, 18) || h[0] != 'B' || h[1] != 'M')
-            return result;
-        const uint32_t dataOffset = ReadLe32(h + 10);
-        const uint32_t headerSize = ReadLe32(h + 14);
-        if (headerSize < 12 || !file.Read(h + 18, std::min<uint32_t>(headerSize, 124) - 4))
-            return result;
-        int64_t width = 0;
-        int64_t height = 0;
-        int bpp = 0;
-        uint32_t compression = kRgb;
-        uint32_t colours = 0;
-        int paletteEntry = 4;
-        if (headerSize == 12) {
-            width = ReadLe16(h + 18);
-            height = ReadLe16(h + 20);
-            bpp = ReadLe16(h + 24);
-            paletteEntry = 3;
-        } else if (headerSize >= 40) {
-            width = static_cast<int32_t>(ReadLe32(h + 18));
-            height = static_cast<int32_t>(ReadLe32(h + 22));
-            bpp = ReadLe16(h + 28);
-            compression = ReadLe32(h + 30);
-            colours = ReadLe32(h + 46);
-        } else {
-            return result;
-        }
-        const bool topDown = height < 0;
-        height = std::abs(height);
-        if (width <= 0 || height <= 0 || width * height > kMaxImagePixels)
-            return result;
-        if (compression != kRgb && compression != kBitFields && compression != kAlphaBitFields)
-            return DecodeWithQt(path, target, progress, width, height);
-
-        Channel red, green, blue, alpha;
-        if (compression == kBitFields || compression == kAlphaBitFields) {
-            uint8_t masks[16] = {};
-            if (headerSize >= 52) {
-                std::copy(h + 54, h + 70, masks);
-            } else if (!file.Read(masks, compression == kAlphaBitFields ? 16 : 12)) {
-                return result;
-            }
-            red = Channel(ReadLe32(masks));
-            green = Channel(ReadLe32(masks + 4));
-            blue = Channel(ReadLe32(masks + 8));
-            if (compression == kAlphaBitFields || headerSize >= 56)
-                alpha = Channel(ReadLe32(masks + 12));
-        } else if (bpp == 16) {
-            red = Channel(0x7c00), green = Channel(0x03e0), blue = Channel(0x001f);
-        } else if (bpp == 32) {
-            red = Channel(0xff0000), green = Channel(0xff00), blue = Channel(0xff);
-        }
-        if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-            return result;
-        if ((bpp == 16 || bpp == 32) && compression == kRgb && headerSize >= 56)
-            alpha = Channel(); // the alpha mask of an uncompressed file is not used
-
+        BufferedFile file(source);
+        if (!file.IsOpen())
+            return DecodeFailure("cannot open the file");
+        std::string reason;
+        const std::optional<BmpHeader> header = ReadHeader(file, reason);
+        if (!header)
+            return DecodeFailure(reason);
+        const BmpHeader &h = *header;
+        if (h.compression != BmpHeader::kRgb && h.compression != BmpHeader::kBitFields &&
+            h.compression != BmpHeader::kAlphaBitFields)
+            return DecodeWithQt(source, target, progress, h.width, std::abs(h.height));
+        Masks masks;
         std::vector<uint32_t> palette(256, 0xff000000u);
-        if (bpp <= 8) {
-            const uint32_t count = colours == 0 || colours > (1u << bpp) ? (1u << bpp) : colours;
-            if (!file.Seek(14 + int64_t{headerSize}))
-                return result;
-            for (uint32_t i = 0; i < count; ++i) {
-                uint8_t c[4] = {};
-                if (!file.Read(c, paletteEntry))
-                    return result;
-                palette[i] = 0xff000000u | uint32_t(c[2]) << 16 | uint32_t(c[1]) << 8 | c[0];
-            }
+        if (!ReadMasks(file, h, masks, reason) || !ReadPalette(file, h, palette, reason))
+            return DecodeFailure(reason);
+        return ReadRows(file, h, masks, palette, target, progress);
+    }
+
+  private:
+    struct Masks
+    {
+        Channel red, green, blue, alpha;
+    };
+
+    // Reads and checks the file and information headers.
+    static std::optional<BmpHeader> ReadHeader(BufferedFile &file, std::string &reason)
+    {
+        uint8_t bytes[BmpHeader::kBytes] = {};
+        if (!file.Read(bytes, 18) || bytes[0] != 'B' || bytes[1] != 'M') {
+            reason = Reason("signature missing");
+            return std::nullopt;
         }
-        const int64_t stride = (width * bpp + 31) / 32 * 4;
+        const uint32_t infoSize = ReadLe32(bytes + 14);
+        if (infoSize < 12 ||
+            !file.Read(bytes + 18, std::min<size_t>(infoSize, BmpHeader::kMaxInfoBytes) - 4)) {
+            reason = Reason("information header of " + std::to_string(infoSize) + " bytes is cut");
+            return std::nullopt;
+        }
+        std::optional<BmpHeader> h = ParseBmpHeader(bytes);
+        if (!h) {
+            reason = Reason("information header of " + std::to_string(infoSize) + " bytes is unknown");
+            return std::nullopt;
+        }
+        const int64_t height = std::abs(h->height);
+        if (h->width <= 0 || height <= 0 || h->width * height > kMaxImagePixels) {
+            reason = Reason("header claims " + PixelCount(h->width, h->height));
+            return std::nullopt;
+        }
+        return h;
+    }
+
+    // The channel masks of a 16- or 32-bit file: from the header, after it, or the defaults.
+    static bool ReadMasks(BufferedFile &file, const BmpHeader &h, Masks &m, std::string &reason)
+    {
+        const bool bitFields =
+            h.compression == BmpHeader::kBitFields || h.compression == BmpHeader::kAlphaBitFields;
+        if (bitFields) {
+            uint32_t masks[4] = {h.masks[0], h.masks[1], h.masks[2], h.masks[3]};
+            if (!h.masksInHeader) {
+                uint8_t bytes[16] = {};
+                if (!file.Read(bytes, h.compression == BmpHeader::kAlphaBitFields ? 16 : 12)) {
+                    reason = Reason("colour masks cut");
+                    return false;
+                }
+                for (int i = 0; i < 4; ++i)
+                    masks[i] = ReadLe32(bytes + 4 * i);
+            }
+            m.red = Channel(masks[0]);
+            m.green = Channel(masks[1]);
+            m.blue = Channel(masks[2]);
+            if (h.compression == BmpHeader::kAlphaBitFields || h.infoSize >= 56)
+                m.alpha = Channel(masks[3]);
+        } else if (h.bitsPerPixel == 16) {
+            m.red = Channel(0x7c00), m.green = Channel(0x03e0), m.blue = Channel(0x001f);
+        } else if (h.bitsPerPixel == 32) {
+            m.red = Channel(0xff0000), m.green = Channel(0xff00), m.blue = Channel(0xff);
+        }
+        const int bpp = h.bitsPerPixel;
+        if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) {
+            reason = Reason("depth of " + std::to_string(bpp) + " bits");
+            return false;
+        }
+        if ((bpp == 16 || bpp == 32) && h.compression == BmpHeader::kRgb && h.infoSize >= 56)
+            m.alpha = Channel(); // the alpha mask of an uncompressed file is not used
+        return true;
+    }
+
+    static bool ReadPalette(BufferedFile &file, const BmpHeader &h, std::vector<uint32_t> &palette,
+                            std::string &reason)
+    {
+        if (h.bitsPerPixel > 8)
+            return true;
+        const uint32_t all = 1u << h.bitsPerPixel;
+        const uint32_t count = h.colours == 0 || h.colours > all ? all : h.colours;
+        if (!file.Seek(h.PaletteOffset())) {
+            reason = Reason("palette out of the file");
+            return false;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            uint8_t c[4] = {};
+            if (!file.Read(c, h.paletteEntryBytes)) {
+                reason = Reason("palette cut at entry " + std::to_string(i) + " of " + std::to_string(count));
+                return false;
+            }
+            palette[i] = 0xff000000u | uint32_t(c[2]) << 16 | uint32_t(c[1]) << 8 | c[0];
+        }
+        return true;
+    }
+
+    static DecodeResult ReadRows(BufferedFile &file, const BmpHeader &h, const Masks &m,
+                                 const std::vector<uint32_t> &palette, QSize target,
+                                 ProgressReporter &progress)
+    {
+        const int bpp = h.bitsPerPixel;
+        const int64_t stride = (h.width * bpp + 31) / 32 * 4;
         // A file too short for even one row fails here, before the row buffers are sized by its header: a
         // few hundred bytes claiming a width of 200 million pixels would otherwise take gigabytes.
-        if (int64_t{dataOffset} + stride > file.Size() || !file.Seek(dataOffset))
-            return result;
-        const int w = static_cast<int>(width);
-        const int ht = static_cast<int>(height);
+        if (int64_t{h.dataOffset} + stride > file.Size() || !file.Seek(h.dataOffset))
+            return DecodeFailure(Reason("file of " + std::to_string(file.Size()) +
+                                        " bytes ends before its first row of " + std::to_string(stride) +
+                                        " bytes"));
+        const bool topDown = h.height < 0;
+        const int w = static_cast<int>(h.width);
+        const int ht = static_cast<int>(std::abs(h.height));
         RowReducer reducer(w, ht, PreviewSize(w, ht, target));
         std::vector<uint8_t> line(static_cast<size_t>(stride));
         std::vector<uint32_t> row(w);
         progress.BeginPass(0, 1, ht);
         for (int i = 0; i < ht; ++i) {
             if (!file.Read(line.data(), line.size()))
-                return result;
+                return DecodeFailure(
+                    Reason("rows end at row " + std::to_string(i) + " of " + std::to_string(ht)));
             const uint8_t *s = line.data();
             switch (bpp) {
             case 1:
@@ -154,8 +207,8 @@ class BmpDecoder : public ImageDecoder
                 const int bytes = bpp / 8;
                 for (int x = 0; x < w; ++x, s += bytes) {
                     const uint32_t p = bytes == 2 ? ReadLe16(s) : ReadLe32(s);
-                    row[x] = alpha.Get(p, 0xff) << 24 | red.Get(p, 0) << 16 | green.Get(p, 0) << 8 |
-                             blue.Get(p, 0);
+                    row[x] = m.alpha.Get(p, 0xff) << 24 | m.red.Get(p, 0) << 16 | m.green.Get(p, 0) << 8 |
+                             m.blue.Get(p, 0);
                 }
             }
             }
@@ -163,34 +216,47 @@ class BmpDecoder : public ImageDecoder
             if (!progress.Advance(i + 1))
                 break;
         }
+        DecodeResult result;
         result.status = progress.Stopped() ? DecodeStatus::Stopped : DecodeStatus::Completed;
         result.picture = reducer.Take();
         return result;
     }
 
-  private:
     // Run-length and embedded files are rare in practice; Qt's reader decodes them whole, within the
     // allocation limit.
-    static DecodeResult DecodeWithQt(const std::string &path, QSize target, ProgressReporter &progress,
+    static DecodeResult DecodeWithQt(const ByteSource &source, QSize target, ProgressReporter &progress,
                                      int64_t width, int64_t height)
     {
         DecodeResult result;
-        // Opened by its bytes: a name that is not valid UTF-8 would not survive the trip through QString.
+        // A file is opened by its bytes: a name that is not valid UTF-8 would not survive the trip through
+        // QString.
         QFile file;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-            if (fd >= 0)
-                ::close(fd);
-            return result;
+        QBuffer memory;
+        QIODevice *device = &file;
+        if (source.InMemory()) {
+            memory.setData(reinterpret_cast<const char *>(source.Data()),
+                           static_cast<qsizetype>(source.Size()));
+            memory.open(QIODevice::ReadOnly);
+            device = &memory;
+        } else {
+            const int fd = ::open(source.Path().c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+                if (fd >= 0)
+                    ::close(fd);
+                return DecodeFailure("cannot open the file");
+            }
         }
-        QImageReader reader(&file, "bmp");
+        QImageReader reader(device, "bmp");
         reader.setAllocationLimit(512);
         progress.BeginPass(0, 1, 1);
-        if (!progress.Advance(0))
-            return {QImage(), DecodeStatus::Stopped};
+        if (!progress.Advance(0)) {
+            DecodeResult stopped;
+            stopped.status = DecodeStatus::Stopped;
+            return stopped;
+        }
         QImage image = reader.read();
         if (image.isNull())
-            return result;
+            return DecodeFailure("Qt's BMP reader: " + reader.errorString().toStdString());
         const QSize size = PreviewSize(width, height, target);
         result.picture = image.convertToFormat(QImage::Format_ARGB32)
                              .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

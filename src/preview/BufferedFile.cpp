@@ -2,11 +2,15 @@
 
 #include <sys/stat.h>
 
-BufferedFile::BufferedFile(const std::string &path)
+BufferedFile::BufferedFile(const ByteSource &source)
 {
-    file_ = std::fopen(path.c_str(), "rb");
+    file_ = source.Open();
     if (!file_)
         return;
+    if (source.InMemory()) {
+        size_ = static_cast<int64_t>(source.Size());
+        return;
+    }
     std::setvbuf(file_, nullptr, _IOFBF, 256 * 1024);
     struct stat st
     {

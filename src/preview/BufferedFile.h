@@ -4,11 +4,15 @@
 #include <cstdio>
 #include <string>
 
-// A read-only file read through a large buffer, for the readers that parse formats themselves.
+#include "preview/ByteSource.h"
+
+// A read-only file, or bytes in memory, read through a large buffer, for the readers that parse formats
+// themselves.
 class BufferedFile
 {
   public:
-    explicit BufferedFile(const std::string &path);
+    explicit BufferedFile(const ByteSource &source);
+    explicit BufferedFile(const std::string &path) : BufferedFile(ByteSource::File(path)) {}
     ~BufferedFile();
     BufferedFile(const BufferedFile &) = delete;
     BufferedFile &operator=(const BufferedFile &) = delete;

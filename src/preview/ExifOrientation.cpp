@@ -108,9 +108,9 @@ int WebpOrientation(BufferedFile &file, uint32_t riffSize)
     return kUpright;
 }
 
-int TiffOrientation(const std::string &path)
+int TiffOrientation(const ByteSource &source)
 {
-    TiffFile file(path, tmsize_t{16} << 20);
+    TiffFile file(source, tmsize_t{16} << 20);
     uint16_t orientation = ORIENTATION_TOPLEFT;
     if (!file.Tiff() || !TIFFGetFieldDefaulted(file.Tiff(), TIFFTAG_ORIENTATION, &orientation))
         return kUpright;
@@ -146,9 +146,9 @@ int ExifBlockOrientation(const uint8_t *data, size_t size)
     return value >= 1 && value <= 8 ? value : kUpright;
 }
 
-int FileOrientation(const std::string &path)
+int FileOrientation(const ByteSource &source)
 {
-    BufferedFile file(path);
+    BufferedFile file(source);
     uint8_t h[16] = {};
     if (!file.IsOpen() || !file.Read(h, sizeof h))
         return kUpright;
@@ -160,7 +160,7 @@ int FileOrientation(const std::string &path)
         return WebpOrientation(file, ReadLe32(h + 4));
     if ((std::memcmp(h, "II", 2) == 0 && (ReadLe16(h + 2) == 42 || ReadLe16(h + 2) == 43)) ||
         (std::memcmp(h, "MM", 2) == 0 && (ReadBe16(h + 2) == 42 || ReadBe16(h + 2) == 43)))
-        return TiffOrientation(path);
+        return TiffOrientation(source);
     return kUpright;
 }
 

@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+#include "preview/ByteSource.h"
+
 // The Orientation tag's eight values say how the stored pixels are turned for display: 1 upright,
 // 2 mirrored left to right, 3 turned half round, 4 mirrored top to bottom, 5 mirrored along the main
 // diagonal, 6 turned a quarter clockwise, 7 mirrored along the other diagonal, 8 turned a quarter
@@ -18,7 +20,7 @@ int ExifBlockOrientation(const uint8_t *data, size_t size);
 
 // The orientation a file stores, found by its content: the Exif APP1 segment of a JPEG, the eXIf chunk
 // of a PNG, the EXIF chunk of a WebP file, tag 274 of a TIFF's first directory. 1 for other content.
-int FileOrientation(const std::string &path);
+int FileOrientation(const ByteSource &source);
 
 // True for the values that swap width and height (5 to 8).
 bool SwapsSides(int orientation);

@@ -2,6 +2,8 @@
 #include "preview/ImageDecoder.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include <gif_lib.h>
@@ -14,12 +16,21 @@ namespace {
 struct GifReader
 {
     GifFileType *gif = nullptr;
+    std::FILE *file = nullptr;
     ~GifReader()
     {
         if (gif) {
             int error = 0;
             DGifCloseFile(gif, &error);
         }
+        if (file)
+            std::fclose(file);
+    }
+
+    static int Read(GifFileType *gif, GifByteType *buffer, int size)
+    {
+        return static_cast<int>(
+            std::fread(buffer, 1, static_cast<size_t>(size), static_cast<std::FILE *>(gif->UserData)));
     }
 };
 
@@ -30,17 +41,21 @@ constexpr int kPassStep[4] = {8, 8, 4, 2};
 class GifDecoder : public ImageDecoder
 {
   public:
-    DecodeResult Decode(const std::string &path, QSize target, ProgressReporter &progress) override
+    DecodeResult Decode(const ByteSource &source, QSize target, ProgressReporter &progress) override
     {
         DecodeResult result;
         GifReader r;
         int error = 0;
-        r.gif = DGifOpenFileName(path.c_str(), &error);
+        r.file = source.Open();
+        if (!r.file)
+            return DecodeFailure("cannot open the file");
+        r.gif = DGifOpen(r.file, &GifReader::Read, &error);
         if (!r.gif)
-            return result;
+            return DecodeFailure(LibraryReason(error));
         int transparent = -1;
         if (!ReadUpToFirstImage(r.gif, transparent))
-            return result;
+            return DecodeFailure(r.gif->Error ? LibraryReason(r.gif->Error)
+                                              : "GIF ends before its first image");
         const GifImageDesc &desc = r.gif->Image;
         int screenW = r.gif->SWidth;
         int screenH = r.gif->SHeight;
@@ -51,7 +66,8 @@ class GifDecoder : public ImageDecoder
         if (screenW <= 0 || screenH <= 0 || desc.Width <= 0 || desc.Height <= 0 ||
             int64_t{desc.Width} * desc.Height > kMaxImagePixels ||
             int64_t{screenW} * screenH > kMaxImagePixels)
-            return result;
+            return DecodeFailure("GIF claims a screen of " + PixelCount(screenW, screenH) +
+                                 " and an image of " + PixelCount(desc.Width, desc.Height));
         const ColorMapObject *map = desc.ColorMap ? desc.ColorMap : r.gif->SColorMap;
         std::vector<uint32_t> palette(256, 0);
         for (int i = 0; i < 256; ++i)
@@ -99,13 +115,19 @@ class GifDecoder : public ImageDecoder
             }
         }
         if (failed)
-            return result;
+            return DecodeFailure(LibraryReason(r.gif->Error));
         result.status = stopped ? DecodeStatus::Stopped : DecodeStatus::Completed;
         result.picture = reducer.Take();
         return result;
     }
 
   private:
+    static std::string LibraryReason(int error)
+    {
+        const char *text = GifErrorString(error);
+        return std::string("giflib: ") + (text ? text : "error " + std::to_string(error));
+    }
+
     // Reads the records before the first image, taking its transparent colour from a graphics control
     // extension. Returns false when the file ends or breaks before an image.
     static bool ReadUpToFirstImage(GifFileType *gif, int &transparent)

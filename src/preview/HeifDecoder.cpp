@@ -4,6 +4,8 @@
 #include "preview/ImageHeader.h"
 
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <libheif/heif.h>
@@ -12,6 +14,11 @@
 #include "preview/RowReducer.h"
 
 namespace {
+
+std::string Reason(const heif_error &error)
+{
+    return std::string("libheif: ") + (error.message ? error.message : "error");
+}
 
 // The longest side libheif may decode. A grid image declares its output size apart from its stated
 // size, and the whole picture is allocated before any tile decodes: without this limit a few hundred
@@ -50,9 +57,9 @@ struct HeifInput
                                                              : heif_reader_grow_status_size_reached;
     }
 
-    bool Open(const std::string &path)
+    bool Open(const ByteSource &source)
     {
-        file = std::fopen(path.c_str(), "rb");
+        file = source.Open();
         if (!file || fseeko(file, 0, SEEK_END) != 0)
             return false;
         size = ftello(file);
@@ -88,14 +95,18 @@ struct HeifFile
     HeifFile(const HeifFile &) = delete;
     HeifFile &operator=(const HeifFile &) = delete;
 
-    bool Open(HeifInput &input)
+    // Empty when the file opened, else why not.
+    std::string Open(HeifInput &input)
     {
+        if (!context)
+            return "libheif: no context";
         // Tiles decode one after another on this thread, where the progress hook may run.
         heif_context_set_max_decoding_threads(context, 0);
         heif_context_set_maximum_image_size_limit(context, kMaxSide);
-        return context &&
-               heif_context_read_from_reader(context, &kReader, &input, nullptr).code == heif_error_Ok &&
-               heif_context_get_primary_image_handle(context, &primary).code == heif_error_Ok;
+        heif_error error = heif_context_read_from_reader(context, &kReader, &input, nullptr);
+        if (error.code == heif_error_Ok)
+            error = heif_context_get_primary_image_handle(context, &primary);
+        return error.code == heif_error_Ok ? std::string() : Reason(error);
     }
 
     // The smallest stored thumbnail that still covers dest, or null.
@@ -152,18 +163,20 @@ void EndDecodeProgress(heif_progress_step, void *) {}
 class HeifDecoder : public ImageDecoder
 {
   public:
-    DecodeResult Decode(const std::string &path, QSize target, ProgressReporter &progress) override
+    DecodeResult Decode(const ByteSource &source, QSize target, ProgressReporter &progress) override
     {
         DecodeResult result;
         HeifInput input;
         input.progress = &progress;
         HeifFile heif;
-        if (!input.Open(path) || !heif.Open(input))
-            return result;
+        if (!input.Open(source))
+            return DecodeFailure("cannot open the file, or it is empty");
+        if (std::string reason = heif.Open(input); !reason.empty())
+            return DecodeFailure(std::move(reason));
         const int width = heif_image_handle_get_width(heif.primary);
         const int height = heif_image_handle_get_height(heif.primary);
         if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxImagePixels)
-            return result;
+            return DecodeFailure("HEIF image claims " + PixelCount(width, height));
         heif_image_handle *handle = heif.ThumbnailCovering(PreviewSize(width, height, target));
         if (!handle)
             handle = heif.primary;
@@ -182,14 +195,14 @@ class HeifDecoder : public ImageDecoder
         if (progress.Stopped())
             return Stopped(result);
         if (error.code != heif_error_Ok)
-            return result;
+            return DecodeFailure(Reason(error));
         const int w = heif_image_get_width(decoded.image, heif_channel_interleaved);
         const int h = heif_image_get_height(decoded.image, heif_channel_interleaved);
         int stride = 0;
         const uint8_t *pixels =
             heif_image_get_plane_readonly(decoded.image, heif_channel_interleaved, &stride);
         if (!pixels || w <= 0 || h <= 0 || stride < w * 4)
-            return result;
+            return DecodeFailure("libheif gave no RGBA plane");
         RowReducer reducer(w, h, PreviewSize(w, h, target), RowFormat::Rgba32);
         progress.BeginPass(1, 2, h);
         for (int y = 0; y < h; ++y) {
@@ -217,11 +230,11 @@ std::unique_ptr<ImageDecoder> MakeHeifDecoder()
     return std::make_unique<HeifDecoder>();
 }
 
-ImageHeader ReadHeifHeader(const std::string &path)
+ImageHeader ReadHeifHeader(const ByteSource &source)
 {
     HeifInput input;
     HeifFile heif;
-    if (!input.Open(path) || !heif.Open(input))
+    if (!input.Open(source) || !heif.Open(input).empty())
         return {};
     ImageHeader header;
     header.format = ImageFormat::Heif;

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QSize>
 
+#include "preview/ByteSource.h"
 #include "preview/ProgressReporter.h"
 
 enum class DecodeStatus { Completed, Stopped, Failed };
@@ -16,16 +17,39 @@ struct DecodeResult
     // ARGB32, at most the preview size; after a stop it holds what was decoded so far.
     QImage picture;
     DecodeStatus status = DecodeStatus::Failed;
+    // Why the decode failed, in a few words for the log ("BMP header claims 70000 x 70000 pixels",
+    // "libjpeg: Premature end of JPEG file"); empty otherwise.
+    std::string reason;
 };
 
-// One reader per file format. Decode reads the file at path and reduces it while it streams to the size
-// the view shows it at (see PreviewSize), reporting progress through progress and stopping when that asks.
-// Library errors never leave Decode as longjmp or exception; allocation failures may throw std::bad_alloc.
+inline DecodeResult DecodeFailure(std::string reason)
+{
+    DecodeResult result;
+    result.reason = std::move(reason);
+    return result;
+}
+
+// "W x H pixels", for reasons.
+inline std::string PixelCount(int64_t width, int64_t height)
+{
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
+// One reader per file format. Decode reads the image from source and reduces it while it streams to the
+// size the view shows it at (see PreviewSize), reporting progress through progress and stopping when that
+// asks. Library errors never leave Decode as longjmp or exception; allocation failures may throw
+// std::bad_alloc.
 class ImageDecoder
 {
   public:
     virtual ~ImageDecoder() = default;
-    virtual DecodeResult Decode(const std::string &path, QSize target, ProgressReporter &progress) = 0;
+    virtual DecodeResult Decode(const ByteSource &source, QSize target, ProgressReporter &progress) = 0;
+
+    // Decodes the file at path.
+    DecodeResult DecodeFile(const std::string &path, QSize target, ProgressReporter &progress)
+    {
+        return Decode(ByteSource::File(path), target, progress);
+    }
 };
 
 std::unique_ptr<ImageDecoder> MakeJpegDecoder();

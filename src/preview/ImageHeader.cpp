@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 
+#include "preview/BmpHeader.h"
 #include "preview/BufferedFile.h"
 #include "preview/ExifOrientation.h"
+#include "preview/PcxHeader.h"
 
 namespace {
 
@@ -100,17 +103,18 @@ ImageHeader ReadTiff(BufferedFile &file, const uint8_t *head)
     return Found(ImageFormat::Tiff, width, height);
 }
 
-ImageHeader ReadStoredHeader(const std::string &path)
+ImageHeader ReadStoredHeader(const ByteSource &source)
 {
-    BufferedFile file(path);
-    uint8_t h[32] = {};
+    BufferedFile file(source);
+    // Zeros stand for what a short file lacks; the largest header parsed here is BMP's.
+    uint8_t h[std::max(BmpHeader::kBytes, PcxHeader::kBytes)] = {};
     if (!file.IsOpen() || !file.Read(h, 2))
         return {};
     file.Read(h + 2, sizeof h - 2); // short files keep zeros
     if (h[0] == 0xff && h[1] == 0xd8)
         return ReadJpeg(file);
     if (std::memcmp(h + 4, "ftyp", 4) == 0)
-        return ReadHeifHeader(path);
+        return ReadHeifHeader(source);
     if (std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "WEBP", 4) == 0) {
         uint8_t head[64] = {};
         const size_t n = static_cast<size_t>(std::min<int64_t>(file.Size(), sizeof head));
@@ -121,36 +125,58 @@ ImageHeader ReadStoredHeader(const std::string &path)
     if (std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0)
         return Found(ImageFormat::Gif, ReadLe16(h + 6), ReadLe16(h + 8));
     if (h[0] == 'B' && h[1] == 'M') {
-        const uint32_t dib = ReadLe32(h + 14);
-        if (dib == 12)
-            return Found(ImageFormat::Bmp, ReadLe16(h + 18), ReadLe16(h + 20));
-        if (dib >= 40) {
-            const int64_t height = static_cast<int32_t>(ReadLe32(h + 22));
-            return Found(ImageFormat::Bmp, static_cast<int32_t>(ReadLe32(h + 18)),
-                         height < 0 ? -height : height);
-        }
-        return {};
+        const std::optional<BmpHeader> bmp = ParseBmpHeader(h);
+        if (!bmp)
+            return {};
+        return Found(ImageFormat::Bmp, bmp->width, bmp->height < 0 ? -bmp->height : bmp->height);
     }
     if ((std::memcmp(h, "II", 2) == 0 && (ReadLe16(h + 2) == 42 || ReadLe16(h + 2) == 43)) ||
         (std::memcmp(h, "MM", 2) == 0 && (ReadBe16(h + 2) == 42 || ReadBe16(h + 2) == 43)))
         return ReadTiff(file, h);
-    if (h[0] == 0x0a && h[1] <= 5 && h[2] <= 1 && (h[3] == 1 || h[3] == 2 || h[3] == 4 || h[3] == 8)) {
-        const int64_t width = int64_t{ReadLe16(h + 8)} - ReadLe16(h + 4) + 1;
-        const int64_t height = int64_t{ReadLe16(h + 10)} - ReadLe16(h + 6) + 1;
-        if (width > 0 && height > 0)
-            return Found(ImageFormat::Pcx, width, height);
+    if (const std::optional<PcxHeader> pcx = ParsePcxHeader(h)) {
+        const int bits = pcx->bitsPerPlane;
+        if (pcx->version <= 5 && pcx->encoding <= 1 && (bits == 1 || bits == 2 || bits == 4 || bits == 8) &&
+            pcx->Width() > 0 && pcx->Height() > 0)
+            return Found(ImageFormat::Pcx, pcx->Width(), pcx->Height());
     }
     return {};
 }
 
 } // namespace
 
-ImageHeader ReadImageHeader(const std::string &path)
+const char *ReaderExtension(ImageFormat format)
 {
-    ImageHeader header = ReadStoredHeader(path);
+    switch (format) {
+    case ImageFormat::Jpeg:
+        return "jpg";
+    case ImageFormat::Png:
+        return "png";
+    case ImageFormat::Gif:
+        return "gif";
+    case ImageFormat::Bmp:
+        return "bmp";
+    case ImageFormat::Pcx:
+        return "pcx";
+    case ImageFormat::Tiff:
+        return "tif";
+    case ImageFormat::Heif:
+        return "heic";
+    case ImageFormat::Webp:
+        return "webp";
+    case ImageFormat::Raw:
+        return "dng";
+    case ImageFormat::Unknown:
+        break;
+    }
+    return "";
+}
+
+ImageHeader ReadImageHeader(const ByteSource &source)
+{
+    ImageHeader header = ReadStoredHeader(source);
     if (header.format == ImageFormat::Unknown)
         return header;
-    header.orientation = FileOrientation(path);
+    header.orientation = FileOrientation(source);
     if (SwapsSides(header.orientation))
         std::swap(header.width, header.height);
     return header;

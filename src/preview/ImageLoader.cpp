@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <memory>
 
 #include <sys/stat.h>
 
 #include "preview/ExifOrientation.h"
 #include "preview/ImageDecoder.h"
+#include "preview/PreviewLog.h"
 #include "preview/ProgressReporter.h"
 
 namespace {
@@ -16,7 +18,7 @@ struct Reader
 {
     const char *extension;
     std::unique_ptr<ImageDecoder> (*make)();
-    ImageHeader (*header)(const std::string &path) = &ReadImageHeader;
+    ImageHeader (*header)(const ByteSource &source) = &ReadImageHeader;
 };
 
 constexpr Reader kReaders[] = {
@@ -68,6 +70,73 @@ std::string LowerExtension(const std::string &path)
     return ext;
 }
 
+const Reader *FindReader(const std::string &ext)
+{
+    for (const Reader &r : kReaders) {
+        if (ext == r.extension)
+            return &r;
+    }
+    return nullptr;
+}
+
+// The reader of the content's format, when it is another than the one the name chose (several names share
+// one reader: .jpeg and .jpg, every camera raw extension).
+const Reader *ContentReader(ImageFormat content, const Reader *byName)
+{
+    const Reader *byContent = FindReader(ReaderExtension(content));
+    return byContent && byContent->make != byName->make ? byContent : nullptr;
+}
+
+// The load after the file was found: ext picks the reader, name is what the log calls the bytes.
+ImageLoad Load(const ByteSource &source, const std::string &name, const std::string &ext, int64_t size,
+               QSize target, const std::function<bool(int16_t)> &hook)
+{
+    ImageLoad load;
+    const Reader *reader = FindReader(ext);
+    ProgressReporter progress(hook);
+    try {
+        DecodeResult decoded;
+        load.header = reader ? reader->header(source) : ReadImageHeader(source);
+        if (reader) {
+            decoded = reader->make()->Decode(source, target, progress);
+            // A file named for one format that holds another (a PNG saved as .jpg) is read by its content.
+            if (decoded.status == DecodeStatus::Failed) {
+                qCInfo(lcPreview, "%s: the %s reader failed: %s", name.c_str(), reader->extension,
+                       decoded.reason.c_str());
+                if (const Reader *other = ContentReader(load.header.format, reader)) {
+                    decoded = other->make()->Decode(source, target, progress);
+                    if (decoded.status == DecodeStatus::Failed)
+                        qCInfo(lcPreview, "%s: the %s reader of its content failed too: %s", name.c_str(),
+                               other->extension, decoded.reason.c_str());
+                }
+            }
+            if (decoded.status == DecodeStatus::Completed)
+                progress.Finish();
+        }
+        load.fileSize = size;
+        if (!reader) {
+            load.kind = LoadKind::NoReader;
+        } else if (decoded.status == DecodeStatus::Failed) {
+            load.kind = LoadKind::Failed;
+            load.message =
+                QStringLiteral("Reading %1 file failed").arg(QString::fromLatin1(reader->extension));
+        } else {
+            load.kind = decoded.status == DecodeStatus::Completed ? LoadKind::Completed : LoadKind::Stopped;
+            load.picture = Oriented(std::move(decoded.picture), load.header.orientation);
+        }
+    } catch (const std::exception &e) {
+        qCInfo(lcPreview, "%s: the read threw: %s", name.c_str(), e.what());
+        load = ImageLoad{};
+        load.kind = LoadKind::Exception;
+    } catch (...) {
+        qCInfo(lcPreview, "%s: the read threw", name.c_str());
+        load = ImageLoad{};
+        load.kind = LoadKind::Exception;
+    }
+    load.unfinishedProgress = progress.ReportedBelow100() && load.kind != LoadKind::Completed;
+    return load;
+}
+
 } // namespace
 
 std::vector<std::string> ReaderExtensions()
@@ -80,43 +149,17 @@ std::vector<std::string> ReaderExtensions()
 
 ImageLoad LoadImageFile(const std::string &path, QSize target, const std::function<bool(int16_t)> &hook)
 {
-    ImageLoad load;
     struct stat st
     {
     };
     if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return load;
+        return {};
+    return Load(ByteSource::File(path), path, LowerExtension(path), st.st_size, target, hook);
+}
 
-    const std::string ext = LowerExtension(path);
-    const Reader *reader = nullptr;
-    for (const Reader &r : kReaders) {
-        if (ext == r.extension)
-            reader = &r;
-    }
-    ProgressReporter progress(hook);
-    try {
-        DecodeResult decoded;
-        if (reader) {
-            decoded = reader->make()->Decode(path, target, progress);
-            if (decoded.status == DecodeStatus::Completed)
-                progress.Finish();
-        }
-        load.header = reader ? reader->header(path) : ReadImageHeader(path);
-        load.fileSize = st.st_size;
-        if (!reader) {
-            load.kind = LoadKind::NoReader;
-        } else if (decoded.status == DecodeStatus::Failed) {
-            load.kind = LoadKind::Failed;
-            load.message =
-                QStringLiteral("Reading %1 file failed").arg(QString::fromLatin1(reader->extension));
-        } else {
-            load.kind = decoded.status == DecodeStatus::Completed ? LoadKind::Completed : LoadKind::Stopped;
-            load.picture = Oriented(std::move(decoded.picture), load.header.orientation);
-        }
-    } catch (...) {
-        load = ImageLoad{};
-        load.kind = LoadKind::Exception;
-    }
-    load.unfinishedProgress = progress.ReportedBelow100() && load.kind != LoadKind::Completed;
-    return load;
+ImageLoad LoadImageBytes(const uint8_t *data, size_t size, const std::string &extension, QSize target,
+                         const std::function<bool(int16_t)> &hook)
+{
+    return Load(ByteSource::Memory(data, size), "<" + std::to_string(size) + " bytes>", extension,
+                static_cast<int64_t>(size), target, hook);
 }

@@ -3,6 +3,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include <jerror.h>
@@ -27,6 +28,7 @@ struct JpegReader
         std::jmp_buf jump;
         JpegReader *owner;
         bool endOfFile = false;
+        char message[JMSG_LENGTH_MAX] = {}; // the library's text for the failure
     };
     struct Progress
     {
@@ -44,6 +46,10 @@ struct JpegReader
     std::vector<uint32_t> row;
     bool inStart = false;
     bool created = false;
+    // Four-component files are decoded to CMYK and turned into RGB here; Adobe's applications store the
+    // components inverted (255 is no ink), and mark their files with an APP14 segment.
+    bool cmyk = false;
+    bool invertedCmyk = false;
 
     ~JpegReader()
     {
@@ -56,7 +62,15 @@ struct JpegReader
     static void ErrorExit(j_common_ptr cinfo)
     {
         auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
+        LibraryMessage(cinfo, err->message);
         std::longjmp(err->jump, 1);
+    }
+    // "libjpeg: " and the text of the library's last message.
+    static void LibraryMessage(j_common_ptr cinfo, char (&out)[JMSG_LENGTH_MAX])
+    {
+        char text[JMSG_LENGTH_MAX] = {};
+        cinfo->err->format_message(cinfo, text);
+        std::snprintf(out, sizeof out, "libjpeg: %.180s", text);
     }
     static void OutputMessage(j_common_ptr) {}
 
@@ -69,9 +83,10 @@ struct JpegReader
         if (level >= 0)
             return;
         auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
-        if (err->pub.msg_code == JWRN_JPEG_EOF)
+        if (err->pub.msg_code == JWRN_JPEG_EOF) {
             err->endOfFile = true;
-        else if (err->pub.msg_code == JWRN_HIT_MARKER && err->endOfFile)
+            LibraryMessage(cinfo, err->message);
+        } else if (err->pub.msg_code == JWRN_HIT_MARKER && err->endOfFile)
             std::longjmp(err->jump, 1);
     }
 
@@ -79,8 +94,11 @@ struct JpegReader
     {
         auto *self = reinterpret_cast<Progress *>(cinfo->progress)->owner;
         auto *d = reinterpret_cast<j_decompress_ptr>(cinfo);
-        if (d->input_scan_number > kMaxScans)
+        if (d->input_scan_number > kMaxScans) {
+            std::snprintf(self->error.message, sizeof self->error.message, "JPEG has more than %d scans",
+                          kMaxScans);
             std::longjmp(self->error.jump, 1);
+        }
         const jpeg_progress_mgr &p = *cinfo->progress;
         const int64_t limit = p.pass_limit > 0 ? p.pass_limit : 1;
         self->reporter->BeginPass(p.completed_passes, p.total_passes, limit);
@@ -92,13 +110,13 @@ struct JpegReader
 class JpegDecoder : public ImageDecoder
 {
   public:
-    DecodeResult Decode(const std::string &path, QSize target, ProgressReporter &progress) override
+    DecodeResult Decode(const ByteSource &source, QSize target, ProgressReporter &progress) override
     {
         JpegReader r;
         r.reporter = &progress;
-        r.file = std::fopen(path.c_str(), "rb");
+        r.file = source.Open();
         if (!r.file)
-            return {};
+            return DecodeFailure("cannot open the file");
         return Run(r, target);
     }
 
@@ -126,6 +144,8 @@ class JpegDecoder : public ImageDecoder
             if (jumped == 2) {
                 result.status = DecodeStatus::Stopped;
                 result.picture = r.reducer ? r.reducer->Take() : QImage();
+            } else {
+                result.reason = r.error.message;
             }
             return result;
         }
@@ -137,8 +157,11 @@ class JpegDecoder : public ImageDecoder
         r.info.progress = &r.progress.pub;
         jpeg_stdio_src(&r.info, r.file);
         jpeg_read_header(&r.info, TRUE);
-        if (int64_t{r.info.image_width} * r.info.image_height > kMaxImagePixels)
+        if (int64_t{r.info.image_width} * r.info.image_height > kMaxImagePixels) {
+            std::snprintf(r.error.message, sizeof r.error.message, "JPEG header claims %u x %u pixels",
+                          r.info.image_width, r.info.image_height);
             ErrorOut(r);
+        }
         const QSize dest = PreviewSize(r.info.image_width, r.info.image_height, target);
         // The smallest scale n/8 whose output still covers the preview in both directions.
         unsigned num = 8;
@@ -151,7 +174,9 @@ class JpegDecoder : public ImageDecoder
         }
         r.info.scale_num = num;
         r.info.scale_denom = 8;
-        r.info.out_color_space = JCS_EXT_BGRA;
+        r.cmyk = r.info.jpeg_color_space == JCS_CMYK || r.info.jpeg_color_space == JCS_YCCK;
+        r.invertedCmyk = r.cmyk && r.info.saw_Adobe_marker;
+        r.info.out_color_space = r.cmyk ? JCS_CMYK : JCS_EXT_BGRA;
         r.info.dct_method = JDCT_ISLOW;
         r.inStart = true;
         jpeg_start_decompress(&r.info);
@@ -162,8 +187,12 @@ class JpegDecoder : public ImageDecoder
         while (r.info.output_scanline < r.info.output_height) {
             auto *line = reinterpret_cast<JSAMPROW>(r.row.data());
             const int y = static_cast<int>(r.info.output_scanline);
-            if (jpeg_read_scanlines(&r.info, &line, 1) != 1)
+            if (jpeg_read_scanlines(&r.info, &line, 1) != 1) {
+                std::snprintf(r.error.message, sizeof r.error.message, "no data for row %d", y);
                 ErrorOut(r);
+            }
+            if (r.cmyk)
+                CmykToArgb(r.row, r.invertedCmyk);
             r.reducer->AddRow(y, r.row.data());
             if (r.reporter->Stopped())
                 break;
@@ -177,6 +206,20 @@ class JpegDecoder : public ImageDecoder
         }
         result.picture = r.reducer->Take();
         return result;
+    }
+
+    // Converts a row of C, M, Y, K bytes in place.
+    static void CmykToArgb(std::vector<uint32_t> &row, bool inverted)
+    {
+        const uint32_t flip = inverted ? 0 : 255;
+        for (uint32_t &pixel : row) {
+            const auto *p = reinterpret_cast<const uint8_t *>(&pixel);
+            const uint32_t k = p[3] ^ flip;
+            const uint32_t r = ((p[0] ^ flip) * k + 127) / 255;
+            const uint32_t g = ((p[1] ^ flip) * k + 127) / 255;
+            const uint32_t b = ((p[2] ^ flip) * k + 127) / 255;
+            pixel = 0xff000000u | r << 16 | g << 8 | b;
+        }
     }
 
     [[noreturn]] static void ErrorOut(JpegReader &r) { std::longjmp(r.error.jump, 1); }

@@ -3,6 +3,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include <png.h>
@@ -23,6 +24,7 @@ struct PngReader
     std::FILE *file = nullptr;
     std::unique_ptr<RowReducer> reducer;
     std::vector<uint32_t> row;
+    std::string reason; // why the read failed
 
     ~PngReader()
     {
@@ -32,7 +34,11 @@ struct PngReader
             std::fclose(file);
     }
 
-    static void Error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+    static void Error(png_structp png, png_const_charp message)
+    {
+        static_cast<PngReader *>(png_get_error_ptr(png))->reason = std::string("libpng: ") + message;
+        png_longjmp(png, 1);
+    }
     static void Warning(png_structp, png_const_charp) {}
 };
 
@@ -45,19 +51,16 @@ constexpr int kPassYStep[7] = {8, 8, 8, 4, 4, 2, 2};
 class PngDecoder : public ImageDecoder
 {
   public:
-    DecodeResult Decode(const std::string &path, QSize target, ProgressReporter &progress) override
+    DecodeResult Decode(const ByteSource &source, QSize target, ProgressReporter &progress) override
     {
         PngReader r;
-        r.file = std::fopen(path.c_str(), "rb");
+        r.file = source.Open();
         if (!r.file)
-            return {};
-        r.png =
-            png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngReader::Error, &PngReader::Warning);
-        if (!r.png)
-            return {};
-        r.info = png_create_info_struct(r.png);
+            return DecodeFailure("cannot open the file");
+        r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, &PngReader::Error, &PngReader::Warning);
+        r.info = r.png ? png_create_info_struct(r.png) : nullptr;
         if (!r.info)
-            return {};
+            return DecodeFailure("libpng: out of memory");
         return Run(r, target, progress);
     }
 
@@ -65,16 +68,22 @@ class PngDecoder : public ImageDecoder
     static DecodeResult Run(PngReader &r, QSize target, ProgressReporter &progress)
     {
         DecodeResult result;
-        if (setjmp(png_jmpbuf(r.png)))
+        if (setjmp(png_jmpbuf(r.png))) {
+            result.reason = r.reason;
             return result;
+        }
         png_set_user_limits(r.png, kMaxSide, kMaxSide);
         png_set_chunk_malloc_max(r.png, kMaxChunkBytes);
         png_init_io(r.png, r.file);
         png_read_info(r.png, r.info);
         const png_uint_32 width = png_get_image_width(r.png, r.info);
         const png_uint_32 height = png_get_image_height(r.png, r.info);
-        if (uint64_t{width} * height > uint64_t(kMaxImagePixels))
-            png_longjmp(r.png, 1);
+        if (uint64_t{width} * height > uint64_t(kMaxImagePixels)) {
+            // No object with a destructor here: png_error leaves by longjmp.
+            char message[80];
+            std::snprintf(message, sizeof message, "header claims %u x %u pixels", width, height);
+            png_error(r.png, message);
+        }
         png_set_expand(r.png);
         png_set_strip_16(r.png);
         png_set_gray_to_rgb(r.png);
@@ -83,7 +92,7 @@ class PngDecoder : public ImageDecoder
         const int passes = png_set_interlace_handling(r.png);
         png_read_update_info(r.png, r.info);
         if (png_get_rowbytes(r.png, r.info) != size_t(width) * 4)
-            png_longjmp(r.png, 1);
+            png_error(r.png, "rows are not 4 bytes a pixel after the transformations");
         const int w = static_cast<int>(width);
         const int h = static_cast<int>(height);
         r.reducer = std::make_unique<RowReducer>(w, h, PreviewSize(w, h, target));

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include <libraw/libraw.h>
 
@@ -22,11 +24,27 @@ int OrientationOfFlip(int flip)
     return kOrientation[flip & 7];
 }
 
-std::unique_ptr<LibRaw> OpenRaw(const std::string &path)
+std::string Reason(int error)
+{
+    return std::string("LibRaw: ") + libraw_strerror(error);
+}
+
+// The file opened by LibRaw, bytes in memory through its buffer reader (which keeps the pointer: source
+// outlives the LibRaw object); null with reason set when LibRaw does not take it.
+std::unique_ptr<LibRaw> OpenRaw(const ByteSource &source, std::string &reason)
 {
     auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
-    if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS)
+    int error = LIBRAW_SUCCESS;
+    if (!source.InMemory())
+        error = raw->open_file(source.Path().c_str());
+    else if (source.Size() == 0)
+        error = LIBRAW_IO_ERROR;
+    else
+        error = raw->open_buffer(const_cast<uint8_t *>(source.Data()), source.Size());
+    if (error != LIBRAW_SUCCESS) {
+        reason = Reason(error);
         return nullptr;
+    }
     return raw;
 }
 
@@ -63,35 +81,42 @@ int OnRawProgress(void *data, LibRaw_progress stage, int, int)
 class RawDecoder : public ImageDecoder
 {
   public:
-    DecodeResult Decode(const std::string &path, QSize target, ProgressReporter &progress) override
+    DecodeResult Decode(const ByteSource &source, QSize target, ProgressReporter &progress) override
     {
-        std::unique_ptr<LibRaw> raw = OpenRaw(path);
+        std::string reason;
+        std::unique_ptr<LibRaw> raw = OpenRaw(source, reason);
         if (!raw)
-            return {};
-        if (raw->unpack_thumb() == LIBRAW_SUCCESS) {
+            return DecodeFailure(std::move(reason));
+        if (const int error = raw->unpack_thumb(); error == LIBRAW_SUCCESS) {
             DecodeResult preview = Preview(raw->imgdata.thumbnail, target, progress);
             if (preview.status != DecodeStatus::Failed)
                 return preview;
+            reason = "the embedded preview failed (" + preview.reason + "), then ";
+        } else {
+            reason = "no embedded preview (" + Reason(error) + "), then ";
         }
-        return HalfSize(*raw, target, progress);
+        DecodeResult half = HalfSize(*raw, target, progress);
+        if (half.status == DecodeStatus::Failed)
+            half.reason = reason + "the half-size decode: " + half.reason;
+        return half;
     }
 
   private:
     static DecodeResult Preview(const libraw_thumbnail_t &thumb, QSize target, ProgressReporter &progress)
     {
-        DecodeResult result;
         if (!thumb.thumb || thumb.tlength == 0)
-            return result;
+            return DecodeFailure("the preview is empty");
         if (thumb.tformat == LIBRAW_THUMBNAIL_JPEG) {
             MemoryStream stream;
             stream.file = fmemopen(thumb.thumb, thumb.tlength, "rb");
-            return stream.file ? DecodeJpegStream(stream.file, target, progress) : result;
+            return stream.file ? DecodeJpegStream(stream.file, target, progress)
+                               : DecodeFailure("cannot open the preview in memory");
         }
         const int w = thumb.twidth;
         const int h = thumb.theight;
         if (thumb.tformat != LIBRAW_THUMBNAIL_BITMAP || thumb.tcolors != 3 || w <= 0 || h <= 0 ||
             int64_t{w} * h * 3 > int64_t{thumb.tlength})
-            return result;
+            return DecodeFailure("the preview is neither a JPEG nor an RGB bitmap of its size");
         return Reduce(reinterpret_cast<const uint8_t *>(thumb.thumb), w, h, target, progress);
     }
 
@@ -107,17 +132,21 @@ class RawDecoder : public ImageDecoder
         raw.set_progress_handler(&OnRawProgress, &progress);
         progress.BeginPass(0, 2, 20);
         ProcessedImage processed;
-        int error = LIBRAW_SUCCESS;
-        if (raw.unpack() == LIBRAW_SUCCESS && raw.dcraw_process() == LIBRAW_SUCCESS)
+        int error = raw.unpack();
+        if (error == LIBRAW_SUCCESS)
+            error = raw.dcraw_process();
+        if (error == LIBRAW_SUCCESS)
             processed.image = raw.dcraw_make_mem_image(&error);
         if (progress.Stopped()) {
             result.status = DecodeStatus::Stopped;
             return result;
         }
+        if (error != LIBRAW_SUCCESS)
+            return DecodeFailure(Reason(error));
         const libraw_processed_image_t *image = processed.image;
         if (!image || image->type != LIBRAW_IMAGE_BITMAP || image->colors != 3 || image->bits != 8 ||
             int64_t{image->width} * image->height * 3 > int64_t{image->data_size})
-            return result;
+            return DecodeFailure("LibRaw gave no 8-bit RGB picture");
         return Reduce(image->data, image->width, image->height, target, progress, 1);
     }
 
@@ -126,7 +155,7 @@ class RawDecoder : public ImageDecoder
     {
         DecodeResult result;
         if (w <= 0 || h <= 0 || int64_t{w} * h > kMaxImagePixels)
-            return result;
+            return DecodeFailure("the picture claims " + PixelCount(w, h));
         RowReducer reducer(w, h, PreviewSize(w, h, target), RowFormat::Rgb24);
         progress.BeginPass(pass, pass + 1, h);
         for (int y = 0; y < h; ++y) {
@@ -147,18 +176,19 @@ std::unique_ptr<ImageDecoder> MakeRawDecoder()
     return std::make_unique<RawDecoder>();
 }
 
-ImageHeader ReadRawHeader(const std::string &path)
+ImageHeader ReadRawHeader(const ByteSource &source)
 {
-    std::unique_ptr<LibRaw> raw = OpenRaw(path);
+    std::string reason;
+    std::unique_ptr<LibRaw> raw = OpenRaw(source, reason);
     if (!raw)
-        return ReadImageHeader(path);
+        return ReadImageHeader(source);
     ImageHeader header;
     header.format = ImageFormat::Raw;
     header.width = raw->imgdata.sizes.width;
     header.height = raw->imgdata.sizes.height;
     header.orientation = OrientationOfFlip(raw->imgdata.sizes.flip);
     if (header.width <= 0 || header.height <= 0)
-        return ReadImageHeader(path);
+        return ReadImageHeader(source);
     if (header.orientation >= 5)
         std::swap(header.width, header.height);
     return header;

@@ -1,5 +1,9 @@
-// TIFF through libtiff: common 8-bit stripped files row by row, every other kind through libtiff's RGBA
-// reader in bands of strips or tiles. TiffFile keeps the file's share of memory near one strip or less.
+// TIFF through libtiff. Common 8-bit stripped files go row by row straight into the reducer; other grey,
+// RGB, palette and CMYK files of 1 to 16 bits are converted by TiffPixels, stripped ones a row (or, in
+// separate planes, a strip) at a time and tiled ones a row of tiles at a time; the colour spaces that only
+// libtiff converts (YCbCr, CIE Lab, ...) go through its RGBA reader in bands. TiffFile keeps the file's
+// share of memory near one strip or less. Every road hands the rows on as stored; the loader turns the
+// reduced picture by the file's orientation.
 #include "preview/ImageDecoder.h"
 
 #include <algorithm>
@@ -11,6 +15,7 @@
 #include "preview/PreviewSize.h"
 #include "preview/RowReducer.h"
 #include "preview/TiffFile.h"
+#include "preview/TiffPixels.h"
 
 namespace {
 
@@ -25,26 +30,42 @@ inline uint32_t FromAbgr(uint32_t p)
 class TiffDecoder : public ImageDecoder
 {
   public:
-    DecodeResult Decode(const std::string &path, QSize target, ProgressReporter &progress) override
+    DecodeResult Decode(const ByteSource &source, QSize target, ProgressReporter &progress) override
     {
         DecodeResult result;
-        TiffFile file(path, kMaxLibraryAlloc);
+        TiffFile file(source, kMaxLibraryAlloc);
         TIFF *tiff = file.Tiff();
         if (!tiff)
-            return result;
+            return DecodeFailure(file.LastError().empty() ? "cannot open the file" : file.LastError());
         uint32_t width = 0;
         uint32_t height = 0;
         if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) ||
             !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) || width == 0 || height == 0 ||
             uint64_t{width} * height > uint64_t(kMaxImagePixels))
-            return result;
+            return DecodeFailure("TIFF claims " + PixelCount(width, height));
         const std::optional<RowFormat> scanlineFormat = ScanlineFormat(tiff);
         RowReducer reducer(static_cast<int>(width), static_cast<int>(height),
                            PreviewSize(width, height, target), scanlineFormat.value_or(RowFormat::Argb32));
-        const bool ok =
-            scanlineFormat ? ReadScanlines(file, reducer, progress) : ReadRgbaBands(tiff, reducer, progress);
-        if (!ok)
-            return result;
+        bool ok = false;
+        std::string reason;
+        if (scanlineFormat) {
+            ok = ReadScanlines(file, reducer, progress);
+        } else if (const std::unique_ptr<TiffPixels> pixels = TiffPixels::For(tiff, reason)) {
+            if (TIFFIsTiled(tiff))
+                ok = ReadTileRows(tiff, *pixels, reducer, progress);
+            else if (pixels->Planes() > 1)
+                ok = ReadPlanarStrips(tiff, *pixels, reducer, progress);
+            else
+                ok = ReadConvertedScanlines(file, *pixels, reducer, progress);
+        } else {
+            ok = ReadRgbaBands(tiff, reducer, progress, reason);
+        }
+        if (!ok) {
+            // The library's message says more than ours when it has one.
+            return DecodeFailure(file.LastError().empty()
+                                     ? (reason.empty() ? "TIFF rows could not be read" : reason)
+                                     : file.LastError());
+        }
         result.status = progress.Stopped() ? DecodeStatus::Stopped : DecodeStatus::Completed;
         result.picture = reducer.Take();
         return result;
@@ -72,8 +93,8 @@ class TiffDecoder : public ImageDecoder
         return l;
     }
 
-    // 8-bit grey, RGB or RGBA in contiguous strips: the layouts that stream a row at a time, straight
-    // into the reducer.
+    // 8-bit grey, RGB or RGBA in contiguous strips: the layouts that stream a row at a time, straight into
+    // the reducer.
     static std::optional<RowFormat> ScanlineFormat(TIFF *tiff)
     {
         const Layout l = LayoutOf(tiff);
@@ -111,6 +132,122 @@ class TiffDecoder : public ImageDecoder
         return true;
     }
 
+    // Contiguous strips, one decoded row at a time.
+    static bool ReadConvertedScanlines(TiffFile &file, const TiffPixels &pixels, RowReducer &reducer,
+                                       ProgressReporter &progress)
+    {
+        TIFF *tiff = file.Tiff();
+        const int w = reducer.SourceWidth();
+        const int h = reducer.SourceHeight();
+        std::vector<uint8_t> line(static_cast<size_t>(TIFFScanlineSize64(tiff)));
+        if (line.empty())
+            return false;
+        std::vector<uint32_t> row(w);
+        const uint8_t *planes[1] = {line.data()};
+        progress.BeginPass(0, 1, h);
+        for (int y = 0; y < h; ++y) {
+            if (TIFFReadScanline(tiff, line.data(), static_cast<uint32_t>(y), 0) < 0)
+                return false;
+            file.RowDecoded(static_cast<uint32_t>(y));
+            pixels.Convert(planes, w, row.data());
+            reducer.AddRow(y, row.data());
+            if (!progress.Advance(y + 1))
+                break;
+        }
+        return true;
+    }
+
+    // Separate planes in strips: one strip of each plane at a time, since reading the planes row by row
+    // would decode each compressed strip again from its start for every row.
+    static bool ReadPlanarStrips(TIFF *tiff, const TiffPixels &pixels, RowReducer &reducer,
+                                 ProgressReporter &progress)
+    {
+        const int w = reducer.SourceWidth();
+        const int h = reducer.SourceHeight();
+        const int planeCount = pixels.Planes();
+        uint32_t rowsPerStrip = 0;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, static_cast<uint32_t>(h));
+        const uint64_t rowBytes = TIFFScanlineSize64(tiff);
+        const uint64_t stripBytes = rowBytes * rowsPerStrip;
+        if (rowBytes == 0 || stripBytes * planeCount > uint64_t(kMaxBandBytes))
+            return false;
+        std::vector<std::vector<uint8_t>> strips(planeCount, std::vector<uint8_t>(stripBytes));
+        std::vector<const uint8_t *> planes(planeCount);
+        std::vector<uint32_t> row(w);
+        progress.BeginPass(0, 1, h);
+        for (int y0 = 0; y0 < h; y0 += static_cast<int>(rowsPerStrip)) {
+            const int rows = std::min<int>(static_cast<int>(rowsPerStrip), h - y0);
+            for (int p = 0; p < planeCount; ++p) {
+                const uint32_t strip =
+                    TIFFComputeStrip(tiff, static_cast<uint32_t>(y0), static_cast<uint16_t>(p));
+                const tmsize_t got =
+                    TIFFReadEncodedStrip(tiff, strip, strips[p].data(), tmsize_t(stripBytes));
+                if (got < 0 || uint64_t(got) < rowBytes * rows)
+                    return false;
+            }
+            for (int i = 0; i < rows; ++i) {
+                for (int p = 0; p < planeCount; ++p)
+                    planes[p] = strips[p].data() + rowBytes * i;
+                pixels.Convert(planes.data(), w, row.data());
+                reducer.AddRow(y0 + i, row.data());
+                if (!progress.Advance(y0 + i + 1))
+                    return true;
+            }
+        }
+        return true;
+    }
+
+    // Tiles, one row of tiles (of every plane) at a time.
+    static bool ReadTileRows(TIFF *tiff, const TiffPixels &pixels, RowReducer &reducer,
+                             ProgressReporter &progress)
+    {
+        const int w = reducer.SourceWidth();
+        const int h = reducer.SourceHeight();
+        const int planeCount = pixels.Planes();
+        uint32_t tileWidth = 0;
+        uint32_t tileLength = 0;
+        if (!TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth) ||
+            !TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileLength) || tileWidth == 0 || tileLength == 0)
+            return false;
+        const uint64_t across = (uint64_t{uint32_t(w)} + tileWidth - 1) / tileWidth;
+        const uint64_t tileBytes = TIFFTileSize64(tiff);
+        const uint64_t tileRowBytes = TIFFTileRowSize64(tiff);
+        if (tileBytes == 0 || tileRowBytes * tileLength > tileBytes ||
+            tileBytes * across * planeCount > uint64_t(kMaxBandBytes))
+            return false;
+        std::vector<uint8_t> band(tileBytes * across * planeCount);
+        auto tileAt = [&](int plane, uint64_t column) {
+            return band.data() + (plane * across + column) * tileBytes;
+        };
+        std::vector<const uint8_t *> planes(planeCount);
+        std::vector<uint32_t> row(w);
+        progress.BeginPass(0, 1, h);
+        for (int y0 = 0; y0 < h; y0 += static_cast<int>(std::min<uint32_t>(tileLength, INT32_MAX))) {
+            for (int p = 0; p < planeCount; ++p) {
+                for (uint64_t c = 0; c < across; ++c) {
+                    if (TIFFReadTile(tiff, tileAt(p, c), static_cast<uint32_t>(c * tileWidth),
+                                     static_cast<uint32_t>(y0), 0, static_cast<uint16_t>(p)) < 0)
+                        return false;
+                }
+            }
+            const int rows = static_cast<int>(std::min<int64_t>(tileLength, h - y0));
+            for (int i = 0; i < rows; ++i) {
+                for (uint64_t c = 0; c < across; ++c) {
+                    for (int p = 0; p < planeCount; ++p)
+                        planes[p] = tileAt(p, c) + tileRowBytes * i;
+                    const uint64_t x = c * tileWidth;
+                    pixels.Convert(planes.data(), static_cast<int>(std::min<uint64_t>(tileWidth, w - x)),
+                                   row.data() + x);
+                }
+                reducer.AddRow(y0 + i, row.data());
+                if (!progress.Advance(y0 + i + 1))
+                    return true;
+            }
+        }
+        return true;
+    }
+
     struct RgbaImage
     {
         TIFFRGBAImage image{};
@@ -122,14 +259,15 @@ class TiffDecoder : public ImageDecoder
         }
     };
 
-    static bool ReadRgbaBands(TIFF *tiff, RowReducer &reducer, ProgressReporter &progress)
+    static bool ReadRgbaBands(TIFF *tiff, RowReducer &reducer, ProgressReporter &progress,
+                              std::string &reason)
     {
         char message[1024] = {};
-        if (!TIFFRGBAImageOK(tiff, message))
-            return false;
         RgbaImage rgba;
-        if (!TIFFRGBAImageBegin(&rgba.image, tiff, 1, message))
+        if (!TIFFRGBAImageOK(tiff, message) || !TIFFRGBAImageBegin(&rgba.image, tiff, 1, message)) {
+            reason = reason + (reason.empty() ? "" : "; ") + "libtiff: " + message;
             return false;
+        }
         rgba.begun = true;
         // Rows come as stored, as they do on the scanline road; the loader turns the reduced picture.
         rgba.image.req_orientation = rgba.image.orientation;

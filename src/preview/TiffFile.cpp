@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -22,8 +24,18 @@ int Silent(TIFF *, void *, const char *, const char *, va_list)
 
 } // namespace
 
-TiffFile::TiffFile(const std::string &path, tmsize_t maxLibraryAlloc)
+TiffFile::TiffFile(const ByteSource &source, tmsize_t maxLibraryAlloc)
 {
+    const std::string &path = source.Path();
+    if (source.InMemory()) {
+        static const uint8_t kEmpty = 0;
+        memory_ = source.Data() ? source.Data() : &kEmpty;
+        fileSize_ = source.Size();
+        tiff_ = Open("memory", maxLibraryAlloc);
+        if (tiff_)
+            FinishOpen();
+        return;
+    }
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0)
         return;
@@ -39,8 +51,12 @@ TiffFile::TiffFile(const std::string &path, tmsize_t maxLibraryAlloc)
         mapWanted_ = true;
         tiff_ = Open(path, maxLibraryAlloc);
     }
-    if (!tiff_)
-        return;
+    if (tiff_)
+        FinishOpen();
+}
+
+void TiffFile::FinishOpen()
+{
     TIFFGetField(tiff_, TIFFTAG_IMAGELENGTH, &height_);
     TIFFGetFieldDefaulted(tiff_, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip_);
 }
@@ -53,17 +69,18 @@ TiffFile::~TiffFile()
         ::close(fd_);
 }
 
-TIFF *TiffFile::Open(const std::string &path, tmsize_t maxLibraryAlloc)
+TIFF *TiffFile::Open(const std::string &name, tmsize_t maxLibraryAlloc)
 {
-    if (::lseek(fd_, 0, SEEK_SET) != 0) // libtiff reads the header from where the file stands
+    position_ = 0;
+    if (!memory_ && ::lseek(fd_, 0, SEEK_SET) != 0) // libtiff reads the header from where the file stands
         return nullptr;
     TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
     if (!options)
         return nullptr;
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, maxLibraryAlloc);
-    TIFFOpenOptionsSetErrorHandlerExtR(options, &Silent, nullptr);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, &OnError, this);
     TIFFOpenOptionsSetWarningHandlerExtR(options, &Silent, nullptr);
-    TIFF *tiff = TIFFClientOpenExt(path.c_str(), "r", this, &Read, &Write, &Seek, &Close, &Size, &Map, &Unmap,
+    TIFF *tiff = TIFFClientOpenExt(name.c_str(), "r", this, &Read, &Write, &Seek, &Close, &Size, &Map, &Unmap,
                                    options);
     TIFFOpenOptionsFree(options);
     return tiff;
@@ -118,10 +135,30 @@ void TiffFile::Release(uint64_t from, uint64_t to)
         madvise(static_cast<char *>(map_) + from, to - from, MADV_DONTNEED);
 }
 
+int TiffFile::OnError(TIFF *, void *self, const char *module, const char *format, va_list args)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    std::string &error = static_cast<TiffFile *>(self)->lastError_;
+    error = "libtiff: ";
+    if (module)
+        error += std::string(module) + ": ";
+    error += text;
+    return 1;
+}
+
 tmsize_t TiffFile::Read(thandle_t handle, void *buffer, tmsize_t size)
 {
     auto *self = static_cast<TiffFile *>(handle);
     auto *out = static_cast<char *>(buffer);
+    if (self->memory_) {
+        const uint64_t at = std::min(self->position_, self->fileSize_);
+        const uint64_t n =
+            std::min<uint64_t>(static_cast<uint64_t>(std::max<tmsize_t>(size, 0)), self->fileSize_ - at);
+        std::memcpy(out, self->memory_ + at, n);
+        self->position_ = at + n;
+        return static_cast<tmsize_t>(n);
+    }
     tmsize_t done = 0;
     while (done < size) {
         const ssize_t n = ::read(self->fd_, out + done, static_cast<size_t>(size - done));
@@ -141,6 +178,12 @@ tmsize_t TiffFile::Write(thandle_t, void *, tmsize_t)
 
 toff_t TiffFile::Seek(thandle_t handle, toff_t offset, int whence)
 {
+    auto *self = static_cast<TiffFile *>(handle);
+    if (self->memory_) {
+        const uint64_t base = whence == SEEK_CUR ? self->position_ : whence == SEEK_END ? self->fileSize_ : 0;
+        self->position_ = base + offset; // toff_t is unsigned: a step back wraps around as it should
+        return self->position_;
+    }
     const off_t at = ::lseek(static_cast<TiffFile *>(handle)->fd_, static_cast<off_t>(offset), whence);
     return at < 0 ? static_cast<toff_t>(-1) : static_cast<toff_t>(at);
 }
@@ -158,6 +201,13 @@ toff_t TiffFile::Size(thandle_t handle)
 int TiffFile::Map(thandle_t handle, void **base, toff_t *size)
 {
     auto *self = static_cast<TiffFile *>(handle);
+    if (self->memory_) { // already in memory: libtiff reads the strips in place
+        if (self->fileSize_ == 0)
+            return 0;
+        *base = const_cast<uint8_t *>(self->memory_);
+        *size = self->fileSize_;
+        return 1;
+    }
     if (!self->mapWanted_ || self->fileSize_ == 0)
         return 0;
     void *map = mmap(nullptr, self->fileSize_, PROT_READ, MAP_PRIVATE, self->fd_, 0);
@@ -171,6 +221,8 @@ int TiffFile::Map(thandle_t handle, void **base, toff_t *size)
 
 void TiffFile::Unmap(thandle_t handle, void *base, toff_t size)
 {
+    if (static_cast<TiffFile *>(handle)->memory_)
+        return;
     munmap(base, size);
     static_cast<TiffFile *>(handle)->map_ = nullptr;
 }

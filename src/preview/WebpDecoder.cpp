@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <webp/decode.h>
@@ -16,6 +18,12 @@
 
 namespace {
 
+std::string StatusReason(const char *stage, VP8StatusCode status)
+{
+    return std::string("libwebp: ") + stage + " failed with status " +
+           std::to_string(static_cast<int>(status));
+}
+
 // WebP's own limit is 16383 on each side; a file is at most 4 GiB by its RIFF size field.
 constexpr int64_t kMaxFileBytes = int64_t{1} << 30;
 constexpr int kSlices = 25;
@@ -26,13 +34,32 @@ constexpr WEBP_CSP_MODE kArgb32Mode = MODE_BGRA;
 constexpr WEBP_CSP_MODE kArgb32Mode = MODE_ARGB;
 #endif
 
-bool ReadWholeFile(const std::string &path, std::vector<uint8_t> &bytes)
+// The whole file, which libwebp decodes from memory: bytes in memory as they are, a file read into buffer.
+// Empty with reason set when it cannot be had.
+WebPData WholeFile(const ByteSource &source, std::vector<uint8_t> &buffer, std::string &reason)
 {
-    BufferedFile file(path);
-    if (!file.IsOpen() || file.Size() <= 0 || file.Size() > kMaxFileBytes)
-        return false;
-    bytes.resize(static_cast<size_t>(file.Size()));
-    return file.Read(bytes.data(), bytes.size());
+    if (source.InMemory()) {
+        if (source.Size() == 0 || source.Size() > static_cast<size_t>(kMaxFileBytes)) {
+            reason = "the file is empty or larger than 1 GiB";
+            return {};
+        }
+        return {source.Data(), source.Size()};
+    }
+    BufferedFile file(source);
+    if (!file.IsOpen()) {
+        reason = "cannot open the file";
+        return {};
+    }
+    if (file.Size() <= 0 || file.Size() > kMaxFileBytes) {
+        reason = "the file is empty or larger than 1 GiB";
+        return {};
+    }
+    buffer.resize(static_cast<size_t>(file.Size()));
+    if (!file.Read(buffer.data(), buffer.size())) {
+        reason = "cannot read the file";
+        return {};
+    }
+    return {buffer.data(), buffer.size()};
 }
 
 struct IncrementalDecoder
@@ -58,20 +85,24 @@ struct AnimationDecoder
 class WebpDecoder : public ImageDecoder
 {
   public:
-    DecodeResult Decode(const std::string &path, QSize target, ProgressReporter &progress) override
+    DecodeResult Decode(const ByteSource &source, QSize target, ProgressReporter &progress) override
     {
         DecodeResult result;
-        std::vector<uint8_t> bytes;
-        if (!ReadWholeFile(path, bytes))
-            return result;
+        std::vector<uint8_t> buffer;
+        std::string reason;
+        const WebPData bytes = WholeFile(source, buffer, reason);
+        if (!bytes.bytes)
+            return DecodeFailure(std::move(reason));
         WebPDecoderConfig config;
-        if (!WebPInitDecoderConfig(&config) ||
-            WebPGetFeatures(bytes.data(), bytes.size(), &config.input) != VP8_STATUS_OK)
-            return result;
+        if (!WebPInitDecoderConfig(&config))
+            return DecodeFailure("libwebp: version mismatch");
+        if (const VP8StatusCode status = WebPGetFeatures(bytes.bytes, bytes.size, &config.input);
+            status != VP8_STATUS_OK)
+            return DecodeFailure(StatusReason("no WebP header", status));
         const int width = config.input.width;
         const int height = config.input.height;
         if (width <= 0 || height <= 0)
-            return result;
+            return DecodeFailure("WebP header claims " + PixelCount(width, height));
         const QSize dest = PreviewSize(width, height, target);
         if (config.input.has_animation)
             return FirstFrame(bytes, dest, progress);
@@ -79,7 +110,7 @@ class WebpDecoder : public ImageDecoder
         // Rows not reached stay transparent, as the other readers leave them.
         QImage picture(dest, QImage::Format_ARGB32);
         if (picture.isNull())
-            return result;
+            return DecodeFailure("no memory for the picture");
         picture.fill(Qt::transparent);
         config.options.use_threads = 0;
         if (dest != QSize(width, height)) {
@@ -96,14 +127,14 @@ class WebpDecoder : public ImageDecoder
         IncrementalDecoder incremental;
         incremental.decoder = WebPIDecode(nullptr, 0, &config);
         if (!incremental.decoder)
-            return result;
+            return DecodeFailure("libwebp refused the decoder settings");
         // The share of the file handed to the decoder is the progress; rows come out of a slice in bursts.
-        progress.BeginPass(0, 1, static_cast<int64_t>(bytes.size()));
-        const size_t slice = std::max<size_t>(bytes.size() / kSlices, 1);
+        progress.BeginPass(0, 1, static_cast<int64_t>(bytes.size));
+        const size_t slice = std::max<size_t>(bytes.size / kSlices, 1);
         VP8StatusCode status = VP8_STATUS_SUSPENDED;
-        for (size_t fed = 0; fed < bytes.size() && status == VP8_STATUS_SUSPENDED;) {
-            fed = std::min(bytes.size(), fed + slice);
-            status = WebPIUpdate(incremental.decoder, bytes.data(), fed);
+        for (size_t fed = 0; fed < bytes.size && status == VP8_STATUS_SUSPENDED;) {
+            fed = std::min(bytes.size, fed + slice);
+            status = WebPIUpdate(incremental.decoder, bytes.bytes, fed);
             if (status == VP8_STATUS_SUSPENDED && !progress.Advance(static_cast<int64_t>(fed)))
                 break;
         }
@@ -112,7 +143,7 @@ class WebpDecoder : public ImageDecoder
         } else if (status == VP8_STATUS_OK) {
             result.status = DecodeStatus::Completed;
         } else {
-            return result;
+            return DecodeFailure(StatusReason("decoding", status));
         }
         result.picture = std::move(picture);
         return result;
@@ -120,24 +151,23 @@ class WebpDecoder : public ImageDecoder
 
   private:
     // The first frame at the canvas size, reduced to dest.
-    static DecodeResult FirstFrame(const std::vector<uint8_t> &bytes, QSize dest, ProgressReporter &progress)
+    static DecodeResult FirstFrame(const WebPData &data, QSize dest, ProgressReporter &progress)
     {
         DecodeResult result;
         WebPAnimDecoderOptions options;
         if (!WebPAnimDecoderOptionsInit(&options))
-            return result;
+            return DecodeFailure("libwebp: version mismatch");
         options.color_mode = kArgb32Mode;
         options.use_threads = 0;
-        const WebPData data = {bytes.data(), bytes.size()};
         AnimationDecoder animation;
         animation.decoder = WebPAnimDecoderNew(&data, &options);
         WebPAnimInfo info;
         if (!animation.decoder || !WebPAnimDecoderGetInfo(animation.decoder, &info))
-            return result;
+            return DecodeFailure("libwebp: malformed animation");
         const int w = static_cast<int>(info.canvas_width);
         const int h = static_cast<int>(info.canvas_height);
         if (w <= 0 || h <= 0 || int64_t{w} * h > kMaxImagePixels)
-            return result;
+            return DecodeFailure("WebP animation claims " + PixelCount(w, h));
         progress.BeginPass(0, 2, 1);
         if (!progress.Advance(0)) {
             result.status = DecodeStatus::Stopped;
@@ -146,7 +176,7 @@ class WebpDecoder : public ImageDecoder
         uint8_t *canvas = nullptr;
         int timestamp = 0;
         if (!WebPAnimDecoderGetNext(animation.decoder, &canvas, &timestamp) || !canvas)
-            return result;
+            return DecodeFailure("libwebp: the first frame does not decode");
         RowReducer reducer(w, h, dest);
         progress.BeginPass(1, 2, h);
         for (int y = 0; y < h; ++y) {

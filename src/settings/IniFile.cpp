@@ -9,6 +9,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/CaseFold.h"
+#include "base/DurableWrite.h"
+#include "base/FileDescriptor.h"
+#include "base/Paths.h"
 #include "settings/SettingsErrors.h"
 
 namespace {
@@ -23,21 +27,6 @@ std::string_view trim(std::string_view s)
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
         s.remove_suffix(1);
     return s;
-}
-
-char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    return true;
 }
 
 std::string_view cutName(std::string_view name)
@@ -106,7 +95,7 @@ Location locate(const std::vector<Line> &lines, std::string_view section, std::s
         if (const auto name = sectionOf(lines[i].text)) {
             if (inSection)
                 break; // only the first section of that name counts
-            inSection = sameName(*name, section);
+            inSection = SameTextIgnoringAsciiCase(*name, section);
             if (inSection) {
                 where.section = i;
                 where.lastContentLine = i;
@@ -117,7 +106,8 @@ Location locate(const std::vector<Line> &lines, std::string_view section, std::s
             continue;
         if (!trim(lines[i].text).empty())
             where.lastContentLine = i;
-        if (const auto entry = entryOf(lines[i].text); entry && !where.entry && sameName(entry->first, key))
+        if (const auto entry = entryOf(lines[i].text);
+            entry && !where.entry && SameTextIgnoringAsciiCase(entry->first, key))
             where.entry = i;
     }
     return where;
@@ -128,50 +118,30 @@ enum class ReadResult { Ok, Missing, Failed };
 ReadResult readWholeFile(const std::string &path, std::string &content)
 {
     content.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const TFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid())
         return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     char buffer[8192];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            ::close(fd);
+        if (n < 0)
             return ReadResult::Failed;
-        }
         if (n == 0)
             break;
         content.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(fd);
     return ReadResult::Ok;
 }
 
-std::optional<std::string> readValue(const std::string &path, std::string_view section, std::string_view key)
+std::optional<std::string> valueIn(std::string_view content, std::string_view section, std::string_view key)
 {
-    std::string content;
-    if (readWholeFile(path, content) != ReadResult::Ok)
-        return std::nullopt;
     const std::vector<Line> lines = splitLines(content);
     const Location where = locate(lines, cutName(section), cutName(key));
     if (!where.entry)
         return std::nullopt;
     return std::string(entryOf(lines[*where.entry].text)->second);
-}
-
-std::string directoryOf(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string baseNameOf(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool makeDirectories(const std::string &dir)
@@ -181,48 +151,53 @@ bool makeDirectories(const std::string &dir)
     };
     if (::stat(dir.c_str(), &st) == 0)
         return S_ISDIR(st.st_mode);
-    const std::string parent = directoryOf(dir);
+    const std::string parent = DirectoryOf(dir);
     if (parent != dir && !makeDirectories(parent))
         return false;
     return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-bool writeAll(int fd, std::string_view data)
+// The file content after one write: the value line of an existing key replaced, a missing key added after
+// the last non-blank line of its section, a missing section added at the end.
+std::string withEntry(std::string_view content, std::string_view section, std::string_view key,
+                      std::string_view value)
 {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
+    const std::vector<Line> lines = splitLines(content);
+    const std::string newline =
+        !lines.empty() && lines[0].terminated && !lines[0].text.empty() && lines[0].text.back() == '\r'
+            ? "\r\n"
+            : "\n";
+    const std::string entry = std::string(key) + "=" + std::string(value);
+    const Location where = locate(lines, section, key);
 
-// Replaces target with content: temporary file beside it, fsync, rename, fsync of the directory.
-bool replaceFile(const std::string &target, std::string_view content, mode_t mode)
-{
-    const std::string dir = directoryOf(target);
-    std::string temp = dir + "/." + baseNameOf(target) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
+    std::string out;
+    out.reserve(content.size() + entry.size() + section.size() + 8);
+    auto appendLine = [&](const Line &line) {
+        out += line.text;
+        out += line.terminated ? "\n" : newline;
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (where.entry && i == *where.entry) {
+            const bool crlf = !lines[i].text.empty() && lines[i].text.back() == '\r';
+            out += entry;
+            out += crlf ? "\r\n" : lines[i].terminated ? "\n" : newline;
+            continue;
+        }
+        if (!lines[i].terminated && i + 1 == lines.size() &&
+            !(where.section && !where.entry && i == where.lastContentLine)) {
+            out += lines[i].text; // the last line keeps its missing terminator
+        } else {
+            appendLine(lines[i]);
+        }
+        if (where.section && !where.entry && i == where.lastContentLine)
+            out += entry + newline;
     }
-    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        // The new name is in place; a directory fsync that the file system does not offer is no failure.
-        const bool synced = ::fsync(dirFd) == 0 || errno == EINVAL;
-        ::close(dirFd);
-        return synced;
+    if (!where.section) {
+        if (!out.empty() && out.back() != '\n')
+            out += newline;
+        out += "[" + std::string(section) + "]" + newline + entry + newline;
     }
-    return false;
+    return out;
 }
 
 } // namespace
@@ -231,7 +206,12 @@ TIniFile::TIniFile(std::string path) : path_(std::move(path)) {}
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const
 {
-    std::string value = readValue(path_, section, key).value_or(std::string(def));
+    std::string content;
+    if (batch_)
+        content = batch_->Content;
+    else if (readWholeFile(path_, content) != ReadResult::Ok)
+        content.clear();
+    std::string value = valueIn(content, section, key).value_or(std::string(def));
     if (value.size() > MaxValueLength)
         value.resize(MaxValueLength);
     return value;
@@ -298,69 +278,63 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
     return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
-void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+TIniFile::TPendingFile TIniFile::LoadForWrite() const
 {
-    section = cutName(section);
-    key = cutName(key);
-    value = value.substr(0, value.find_first_of("\r\n"));
-
+    TPendingFile pending;
     // A settings file that is a symbolic link is replaced where the link points.
-    std::string target = path_;
+    pending.Target = path_;
     struct stat st
     {
     };
     if (::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         if (char *resolved = ::realpath(path_.c_str(), nullptr)) {
-            target = resolved;
+            pending.Target = resolved;
             std::free(resolved);
         }
     }
-    mode_t mode = 0600;
-    if (::stat(target.c_str(), &st) == 0)
-        mode = st.st_mode & 07777;
+    if (::stat(pending.Target.c_str(), &st) == 0)
+        pending.Mode = st.st_mode & 07777;
 
-    std::string content;
-    const ReadResult read = readWholeFile(target, content);
-    if (read == ReadResult::Failed || (read == ReadResult::Missing && !makeDirectories(directoryOf(target))))
-        throw SettingsWriteError(baseNameOf(path_));
+    const ReadResult read = readWholeFile(pending.Target, pending.Content);
+    if (read == ReadResult::Failed ||
+        (read == ReadResult::Missing && !makeDirectories(DirectoryOf(pending.Target))))
+        throw SettingsWriteError(ExtractName(path_));
+    return pending;
+}
 
-    const std::vector<Line> lines = splitLines(content);
-    const std::string newline =
-        !lines.empty() && lines[0].terminated && !lines[0].text.empty() && lines[0].text.back() == '\r'
-            ? "\r\n"
-            : "\n";
-    const std::string entry = std::string(key) + "=" + std::string(value);
-    const Location where = locate(lines, section, key);
+void TIniFile::Replace(const TPendingFile &pending) const
+{
+    if (!WriteFileAtomically(pending.Target, pending.Content, pending.Mode,
+                             "." + ExtractName(pending.Target) + "."))
+        throw SettingsWriteError(ExtractName(path_));
+}
 
-    std::string out;
-    out.reserve(content.size() + entry.size() + section.size() + 8);
-    auto appendLine = [&](const Line &line) {
-        out += line.text;
-        out += line.terminated ? "\n" : newline;
-    };
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (where.entry && i == *where.entry) {
-            const bool crlf = !lines[i].text.empty() && lines[i].text.back() == '\r';
-            out += entry;
-            out += crlf ? "\r\n" : lines[i].terminated ? "\n" : newline;
-            continue;
-        }
-        if (!lines[i].terminated && i + 1 == lines.size() &&
-            !(where.section && !where.entry && i == where.lastContentLine)) {
-            out += lines[i].text; // the last line keeps its missing terminator
-        } else {
-            appendLine(lines[i]);
-        }
-        if (where.section && !where.entry && i == where.lastContentLine)
-            out += entry + newline;
+void TIniFile::BeginBatch()
+{
+    batch_ = LoadForWrite();
+}
+
+void TIniFile::CommitBatch()
+{
+    if (!batch_)
+        return;
+    const TPendingFile pending = std::move(*batch_);
+    batch_.reset();
+    Replace(pending);
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    section = cutName(section);
+    key = cutName(key);
+    value = value.substr(0, value.find_first_of("\r\n"));
+    if (batch_) {
+        batch_->Content = withEntry(batch_->Content, section, key, value);
+        return;
     }
-    if (!where.section) {
-        if (!out.empty() && out.back() != '\n')
-            out += newline;
-        out += "[" + std::string(section) + "]" + newline + entry + newline;
-    }
-    if (!replaceFile(target, out, mode))
-        throw SettingsWriteError(baseNameOf(path_));
+    TPendingFile pending = LoadForWrite();
+    pending.Content = withEntry(pending.Content, section, key, value);
+    Replace(pending);
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value)

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
-// The profile-file accessor, bound to a full path. Nothing is cached: every read reads the file again and
-// every write reads it, changes one line and replaces the whole file atomically (a temporary file in the
-// same directory, written, fsync'ed, renamed over the old one, then the directory fsync'ed). A crash or a
-// full disk therefore leaves either the old or the new file, never a torn one.
+// The profile-file accessor, bound to a full path. Nothing is cached outside a batch: every read reads the
+// file again and every write reads it, changes one line and replaces the whole file atomically
+// (WriteFileAtomically: a temporary file ".<name>.<pid>-<hex>" in the same directory, written, fsync'ed,
+// renamed over the old one, then the directory fsync'ed; stale temporary files of killed runs are removed). A
+// crash or a full disk therefore leaves either the old or the new file, never a torn one.
 //
 // Format: "[Section]" lines open sections, "Key=Value" lines hold values; spaces around names and values
 // are ignored; section and key names are matched without regard to ASCII case (first match wins); lines
@@ -42,6 +45,26 @@ class TIniFile
     // "1" or "0".
     void WriteBool(std::string_view section, std::string_view key, bool value);
 
+    // Between BeginBatch and CommitBatch the writes change a copy of the file in memory, and reads see
+    // that copy; CommitBatch then replaces the file once, atomically, with exactly the content the writes
+    // one by one would have left. BeginBatch reads the file and throws what the first write would throw;
+    // CommitBatch throws SettingsWriteError when the file cannot be replaced (the old file stays whole).
+    // An uncommitted batch is dropped with the object.
+    void BeginBatch();
+    void CommitBatch();
+
   private:
+    // The file a write replaces (the settings file, or where its symbolic link points), its mode and its
+    // content.
+    struct TPendingFile
+    {
+        std::string Target;
+        mode_t Mode = 0600;
+        std::string Content;
+    };
+    TPendingFile LoadForWrite() const;
+    void Replace(const TPendingFile &pending) const;
+
     std::string path_;
+    std::optional<TPendingFile> batch_;
 };

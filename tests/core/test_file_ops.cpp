@@ -1,6 +1,8 @@
 #include "core/FileOps.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,6 +133,31 @@ TEST(CopyFile, AFullDiskLeavesNoPartialFileAndKeepsTheOldOne)
         GTEST_SKIP() << "no private mount namespace here";
     EXPECT_EQ(result, "");
     EXPECT_EQ(readFile(source / "big.jpg"), data);
+}
+
+// Hidden copies that killed runs left are removed when the next copy goes into that directory; one that a
+// running copy still owns (its lock held), one whose process still runs, and other names stay.
+TEST(CopyFile, RemovesOnlyStaleTemporaryCopies)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir / "target");
+    writeFile(dir / "photo.jpg", "photo");
+    const std::string self = std::to_string(::getpid());
+    const std::string dead = ".dralvo-copy-" + std::to_string(testfiles::deadPid()) + "-0123abcd";
+    const std::string reused = ".dralvo-copy-" + self + "-00000001"; // this pid, nobody's lock
+    const std::string owned = ".dralvo-copy-" + self + "-00000002";
+    for (const std::string &name :
+         {dead, reused, owned, std::string(".dralvo-copy-1-00000003"), std::string(".dralvo-copy-0123abcd"),
+          std::string(".dralvo-copy-x-00000004")})
+        writeFile(dir / ("target/" + name), "stale");
+    const int lock = ::open((dir / ("target/" + owned)).c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+
+    CopyFile(dir / "photo.jpg", dir / "target");
+
+    EXPECT_EQ(listDir(dir / "target"), ".dralvo-copy-0123abcd,.dralvo-copy-1-00000003," + owned +
+                                           ",.dralvo-copy-x-00000004,photo.jpg");
+    ::close(lock);
 }
 
 TEST(FileOps, ExistenceTests)

@@ -257,18 +257,53 @@ TEST_F(TWorkflowTest, DeleteWalksDownTheList)
     EXPECT_EQ(Window.Label4, "Space saved: 4 k"); // c.jpg has 4 bytes
 }
 
-// A read-only file refuses deletion silently: the deletion is recorded and the refreshed list selects
-// the same file again.
-TEST_F(TWorkflowTest, ReadOnlyFileRefusesDeletion)
+// A file that refuses deletion says so, naming the file and the reason; nothing is recorded, the labels and
+// the list stay, and the file stays current. In move mode the copy is made and recorded, and the source
+// stays.
+TEST(TWorkflow, RefusedDeletionIsReportedAndNotRecorded)
 {
-    ::chmod((Src + "/b.jpg").c_str(), 0444);
-    Workflow.DeleteClick();
-    EXPECT_EQ(Holds(Src + "/b.jpg"), "incoming");
-    EXPECT_TRUE(Window.Warnings.empty());
-    EXPECT_EQ(Statistics.TotalFilesDeleted, 1);
-    EXPECT_EQ(Window.Label4, "Space saved: 4 k");
-    EXPECT_EQ(Window.Refreshes, 1);
-    EXPECT_EQ(Window.CurrentEntry(), "b.jpg");
+    for (bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move" : "delete");
+        TScene f;
+        f.Targets.MoveFiles = move;
+        ::chmod((f.Src + "/b.jpg").c_str(), 0444);
+        try {
+            if (move)
+                f.Workflow.StringGrid1Click();
+            else
+                f.Workflow.DeleteClick();
+            ADD_FAILURE() << "no error raised";
+        } catch (const EDeleteError &error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Cannot delete file " + f.Src + "/b.jpg: the file is read-only");
+        }
+        EXPECT_EQ(Holds(f.Src + "/b.jpg"), "incoming");
+        EXPECT_EQ(f.Statistics.TotalFilesDeleted, 0);
+        EXPECT_EQ(f.Window.Label4, "Space saved:");
+        EXPECT_EQ(f.Statistics.TotalFilesTransfered, move ? 1 : 0);
+        EXPECT_EQ(Holds(f.Target + "/b.jpg"), move ? "incoming" : "nothing");
+        EXPECT_EQ(f.Window.Refreshes, 0);
+        EXPECT_EQ(f.Window.CurrentEntry(), "b.jpg");
+    }
+}
+
+// Overwrite replaces the old file's name in one step and leaves nothing else in the target: a symbolic
+// link in the way is replaced itself, never the file it points to.
+TEST_F(TWorkflowTest, OverwriteReplacesTheOldNameOnly)
+{
+    WriteFile(Root / "elsewhere.jpg", Old);
+    ::symlink((Root / "elsewhere.jpg").c_str(), (Target + "/b.jpg").c_str());
+    Window.Answers = {{6, ""}};
+    Workflow.StringGrid1Click();
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::lstat((Target + "/b.jpg").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(Holds(Target + "/b.jpg"), "incoming");
+    EXPECT_EQ(Holds(Root / "elsewhere.jpg"), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Target), {}), 1);
+    EXPECT_EQ(Statistics.TotalFilesTransfered, 1);
 }
 
 // With no file selected, or with the selected file gone from the disk, neither action records or does
@@ -310,15 +345,15 @@ TEST_F(TWorkflowTest, StalePreviewSizeIsNotRecorded)
     }
 }
 
-// A copy that cannot create its file goes on to the caller as EFCreateError: recorded, labels unchanged,
-// nothing deleted, no refresh.
+// A copy that cannot create its file goes on to the caller as EFCreateError: nothing recorded, labels
+// unchanged, nothing deleted, no refresh.
 TEST_F(TWorkflowTest, FailedCopyInMoveModeKeepsTheSource)
 {
     Targets.MoveFiles = true;
     ::mkdir((Target + "/b.jpg").c_str(), 0755); // a directory of that name: no clash, the copy fails
     EXPECT_THROW(Workflow.StringGrid1Click(), EFCreateError);
     EXPECT_EQ(Holds(Src + "/b.jpg"), "incoming");
-    EXPECT_EQ(Statistics.TotalFilesTransfered, 1);
+    EXPECT_EQ(Statistics.TotalFilesTransfered, 0);
     EXPECT_EQ(Window.Label6, "K Transfered:");
     EXPECT_EQ(Window.Refreshes, 0);
     EXPECT_EQ(Window.CurrentEntry(), "b.jpg");

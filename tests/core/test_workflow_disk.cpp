@@ -43,7 +43,7 @@ int RunAndWait(const std::vector<std::string> &args)
 
 // The transfer in move mode into a directory on a 64 KiB tmpfs of a file four times that size: the copy
 // runs out of space part-way. It must raise, leave no partial file (nor a temporary one) in the target,
-// keep the source, keep the labels and leave the list alone; the transfer stays recorded.
+// keep the source, keep the labels, record nothing and leave the list alone.
 void MoveOntoFullDisk(const std::string &mountPoint)
 {
     if (::mount("dralvo-full", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
@@ -71,7 +71,7 @@ void MoveOntoFullDisk(const std::string &mountPoint)
     EXPECT_THROW(workflow.StringGrid1Click(), EFCreateError);
     EXPECT_TRUE(ReadFile(src + "/big.jpg") == content) << "the source changed";
     EXPECT_TRUE(std::filesystem::is_empty(mountPoint));
-    EXPECT_EQ(statistics.TotalFilesTransfered, 1);
+    EXPECT_EQ(statistics.TotalFilesTransfered, 0);
     EXPECT_EQ(window.Label6, "K Transfered:");
     EXPECT_EQ(window.Label7, "# Transfered:");
     EXPECT_EQ(window.Refreshes, 0);

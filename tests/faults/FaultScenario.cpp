@@ -180,6 +180,8 @@ const std::vector<std::string> &TFaultScenario::SettingsStates(TFaultOp op, cons
         std::snprintf(name, sizeof name, "/%02d", step);
         states.push_back(ReadFileBytes(snapshots + name).value_or(std::string()));
     }
+    if (ReadFileBytes(scenario.SettingsPath()) != states.back())
+        throw std::runtime_error("the settings written at close differ from the twenty writes one by one");
     return states;
 }
 
@@ -197,12 +199,13 @@ TFaultVerdict TFaultScenario::Verify(const TProcessResult &result) const
     if (IsSettingsOp(op_)) {
         const std::vector<std::string> &states = SettingsStates(op_, FaultDriverPath());
         const std::optional<std::string> now = ReadFileBytes(settings_);
-        const auto found = std::find(states.begin(), states.end(), now.value_or(std::string()));
-        if (found == states.end() || (now && found == states.begin() && op_ == TFaultOp::SettingsNew))
+        // The close replaces the file once: the old file or the whole new one, never a mix of the two.
+        const bool old = op_ == TFaultOp::SettingsNew ? !now : now == states.front();
+        verdict.Completed = now == states.back();
+        if (!old && !verdict.Completed)
             fail("DRAL16.INI is neither the old file nor a whole new one");
         else
             verdict.FilesSafe = 1;
-        verdict.Completed = found == states.end() - 1;
         const std::string dir = root_ + "/config/dralvo";
         if (const std::string extra = Leftovers(dir, {"DRAL16.INI"}); !extra.empty())
             fail(extra);
@@ -217,7 +220,7 @@ TFaultVerdict TFaultScenario::Verify(const TProcessResult &result) const
                  ", destination " + StateText(target));
         if ((op_ == TFaultOp::Copy || op_ == TFaultOp::CopyOntoExisting) && source != TState::Whole)
             fail("a copy changed its source");
-        if (op_ == TFaultOp::CopyOntoExisting && target == TState::Absent)
+        if ((op_ == TFaultOp::CopyOntoExisting || op_ == TFaultOp::Overwrite) && target == TState::Absent)
             fail("the old destination vanished");
         if (op_ == TFaultOp::Rename && StateOf(targetDir_ + "/" + PhotoName) != TState::Old)
             fail("the file in the way of the rename changed");
@@ -244,12 +247,10 @@ TFaultVerdict TFaultScenario::Verify(const TProcessResult &result) const
             fail(extra);
     }
 
-    // A run that ended normally has done its work; one that did not has said why. A refused delete is
-    // silent by design: the deleted file stays listed, and an old file that refuses to be overwritten
-    // brings the duplicate dialog back.
+    // A run that ended normally has done its work; one that did not has said why. An old file that
+    // refuses to be overwritten brings the duplicate dialog back, with no message of its own.
     const bool silentRefusal =
-        op_ == TFaultOp::Delete ||
-        (op_ == TFaultOp::Overwrite && StateOf(targetDir_ + "/" + PhotoName) == TState::Old);
+        op_ == TFaultOp::Overwrite && StateOf(targetDir_ + "/" + PhotoName) == TState::Old;
     if (result.ExitCode == 0 && !verdict.Completed && !silentRefusal)
         fail("the program reported success but the operation did not complete");
     if (result.ExitCode != 0 && result.Signal == 0 && result.Stderr.empty())

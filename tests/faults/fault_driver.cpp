@@ -6,9 +6,10 @@
 //   fault_driver overwrite SOURCE TARGETDIR       a grid click in move mode meeting a clash, answered
 //   Overwrite fault_driver rename SOURCE TARGETDIR NEWNAME  a grid click meeting a clash, answered Rename to
 //   NEWNAME fault_driver delete SOURCE                    the Delete button fault_driver settings INIFILE
-//   [SNAPSHOTDIR]   the twenty writes of the settings file at close, one
-//                                                 key at a time in writing order; with SNAPSHOTDIR the file
-//                                                 is copied there after each write (as 01 .. 20)
+//   [SNAPSHOTDIR]   the twenty writes of the settings file at close, in
+//                                                 writing order and one batch; with SNAPSHOTDIR they are
+//                                                 also made one at a time on a copy, which is copied there
+//                                                 after each write (as 01 .. 20)
 //
 // Exit status: 0 when the operation ran to its end, 1 when it raised an error (the message goes to
 // stderr), 2 when the workflow showed a warning (its text goes to stderr), 3 for a usage error. Nothing is
@@ -19,6 +20,7 @@
 #include <exception>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/FileOps.h"
@@ -101,15 +103,51 @@ void Snapshot(const std::string &file, const std::string &snapshotDir, int step)
     out << in.rdbuf();
 }
 
-// The values a close writes, each different from what the harness stores beforehand.
+// The values a close writes, each different from what the harness stores beforehand, in one batch as the
+// main window writes them. With a snapshot directory, each write is also made on its own to a copy of the
+// file (the copy is taken after each, as 01 .. 20), so that the harness can check the batch against them.
 int WriteSettingsAtClose(const std::string &iniPath, const std::string &snapshotDir)
 {
     namespace S = SettingsSchema;
-    TIniFile ini(iniPath);
+    const std::string oneByOnePath = snapshotDir.empty() ? std::string() : snapshotDir + "/one-by-one.ini";
+    if (!oneByOnePath.empty()) {
+        std::ifstream in(iniPath, std::ios::binary);
+        if (in) {
+            std::ofstream out(oneByOnePath, std::ios::binary | std::ios::trunc);
+            out << in.rdbuf();
+        }
+    }
+    TIniFile batch(iniPath);
+    TIniFile oneByOne(oneByOnePath);
     int step = 0;
+    batch.BeginBatch();
+    // Writes one key into the batch and, with snapshots, on its own into the copy.
+    struct TBoth
+    {
+        TIniFile &Batch;
+        TIniFile *OneByOne;
+        void WriteInteger(std::string_view section, std::string_view key, int32_t value)
+        {
+            Batch.WriteInteger(section, key, value);
+            if (OneByOne)
+                OneByOne->WriteInteger(section, key, value);
+        }
+        void WriteBool(std::string_view section, std::string_view key, bool value)
+        {
+            Batch.WriteBool(section, key, value);
+            if (OneByOne)
+                OneByOne->WriteBool(section, key, value);
+        }
+        void WriteString(std::string_view section, std::string_view key, std::string_view value)
+        {
+            Batch.WriteString(section, key, value);
+            if (OneByOne)
+                OneByOne->WriteString(section, key, value);
+        }
+    } ini{batch, oneByOnePath.empty() ? nullptr : &oneByOne};
     auto done = [&] {
         if (!snapshotDir.empty())
-            Snapshot(iniPath, snapshotDir, ++step);
+            Snapshot(oneByOnePath, snapshotDir, ++step);
     };
     ini.WriteInteger(S::Top.Section, S::Top.Key, 321);
     done();
@@ -143,6 +181,7 @@ int WriteSettingsAtClose(const std::string &iniPath, const std::string &snapshot
                         "/home/new/target" + std::to_string(slot + 1));
         done();
     }
+    batch.CommitBatch();
     return 0;
 }
 

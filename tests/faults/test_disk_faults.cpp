@@ -66,11 +66,8 @@ TEST(ShortWrites, ADiskFillingUpMidwayIsReportedAndKeepsTheFiles)
     for (const TFaultOp op : ShortWriteOps) {
         long needed = static_cast<long>(TFaultScenario::SourceBytes().size());
         if (op == TFaultOp::SettingsExisting || op == TFaultOp::SettingsNew) {
-            // Each of the twenty writes writes the whole file.
-            const std::vector<std::string> &states = TFaultScenario::SettingsStates(op, FaultDriverPath());
-            needed = 0;
-            for (std::size_t i = 1; i < states.size(); ++i)
-                needed += static_cast<long>(states[i].size());
+            // The close writes the whole new file once.
+            needed = static_cast<long>(TFaultScenario::SettingsStates(op, FaultDriverPath()).back().size());
         }
         for (const long limit : Limits) {
             if (limit >= needed)
@@ -218,12 +215,12 @@ TEST(ImmutableFiles, FilesThatRefuseToChangeAreKept)
         bool SourceStays;
     };
     const TCase cases[] = {
-        // A refused delete is silent: the file stays and is listed again.
-        {TFaultOp::Delete, TWhich::Source, 0, true},
-        // The copy is made; the source refuses to go.
-        {TFaultOp::Move, TWhich::Source, 0, true},
-        // The old file refuses to go: the dialog comes back each time, then the user closes it.
-        {TFaultOp::Overwrite, TWhich::OldTarget, 0, true},
+        // A refused delete says so: the file stays.
+        {TFaultOp::Delete, TWhich::Source, 1, true},
+        // The copy is made; the source refuses to go, which is reported.
+        {TFaultOp::Move, TWhich::Source, 1, true},
+        // The old file refuses to be replaced: reported, the old file kept.
+        {TFaultOp::Overwrite, TWhich::OldTarget, 1, true},
         {TFaultOp::Copy, TWhich::TargetDirectory, 1, true},
         {TFaultOp::Move, TWhich::TargetDirectory, 1, true},
         {TFaultOp::Rename, TWhich::TargetDirectory, 2, true},

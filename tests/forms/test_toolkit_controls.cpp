@@ -15,8 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "forms/toolkit/Drives.h"
-#include "forms/toolkit/FileScan.h"
+#include "base/Drives.h"
+#include "base/FileScan.h"
 #include "forms/toolkit/TBitBtn.h"
 #include "forms/toolkit/TDirectoryListBox.h"
 #include "forms/toolkit/TFileListBox.h"
@@ -157,41 +157,6 @@ TEST_F(FileListTest, NonUtf8NameIsListedAndRoundTrips)
     {
     };
     EXPECT_EQ(::stat(list.FileName().c_str(), &st), 0);
-}
-
-TEST(FileMask, Patterns)
-{
-    const struct
-    {
-        const char *mask;
-        const char *name;
-        bool matches;
-    } cases[] = {
-        {"*.jpg", "IMG_0001.JPG", true}, {"*.jpg", "a.jpg.bak", false}, {"*.jpg", "a.b.jpg", true},
-        {"*.jpg;*.gif", "x.GiF", true},  {"a*b*c", "aXbYc", true},      {"a*b*c", "aXbY", false},
-        {"*.tif", "a.tiff", false},      {"", "a.jpg", false},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(TFileMask(c.mask).Matches(c.name), c.matches) << c.mask << " " << c.name;
-}
-
-TEST(Paths, ExpandAndDrive)
-{
-    const struct
-    {
-        const char *text;
-        const char *expected;
-    } cases[] = {{"/a/./b/../C", "/a/C"}, {"//x//y/", "/x/y"}, {"/..", "/"}, {"/", "/"}};
-    for (const auto &c : cases)
-        EXPECT_EQ(ExpandPath(c.text), c.expected) << c.text;
-    const std::vector<std::string> drives{"/", "/home", "/media/usb stick"};
-    EXPECT_EQ(DriveOfPath("/home/ann/pics", drives), "/home");
-    EXPECT_EQ(DriveOfPath("/homework", drives), "/");
-    EXPECT_EQ(DriveOfPath("/media/usb stick", drives), "/media/usb stick");
-    EXPECT_EQ(DecodeMountField("/media/usb\\040stick"), "/media/usb stick");
-    const std::vector<std::string> mounted = MountedDrives();
-    EXPECT_NE(std::find(mounted.begin(), mounted.end(), "/"), mounted.end());
-    EXPECT_EQ(std::find(mounted.begin(), mounted.end(), "/proc"), mounted.end());
 }
 
 class DirectoryListTest : public ::testing::Test

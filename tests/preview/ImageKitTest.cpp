@@ -12,6 +12,7 @@
 
 #include "preview/ImageFixtures.h"
 #include "preview/ImageLibProgress.h"
+#include "preview/ImageLoader.h"
 #include "preview/TPMultiImage.h"
 
 namespace {
@@ -42,6 +43,14 @@ class HookRecorder
     }
     int Hundreds() const { return static_cast<int>(std::count(reports.begin(), reports.end(), 100)); }
 };
+
+// The kind of load the bytes give from a file of that extension.
+LoadKind LoadFileKind(const std::vector<uint8_t> &bytes, const std::string &ext, const std::string &dir)
+{
+    const std::string path = dir + "/bytes." + ext;
+    WriteBytes(path, bytes);
+    return LoadImageFile(path, QSize(150, 150), {}).kind;
+}
 
 struct FormatCase
 {
@@ -172,23 +181,46 @@ TEST_P(ImageKitFormatTest, TruncatedAndCorruptedFilesAreHandled)
     }
 }
 
+// The fuzzers feed the readers from memory: the same bytes give the same load as the file.
+TEST_P(ImageKitFormatTest, BytesInMemoryLoadAsTheFile)
+{
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    const ImageLoad fromFile = LoadImageFile(path, QSize(150, 150), {});
+    const ImageLoad fromMemory =
+        LoadImageBytes(bytes.data(), bytes.size(), GetParam().ext, QSize(150, 150), {});
+    ASSERT_EQ(fromFile.kind, LoadKind::Completed);
+    EXPECT_EQ(fromMemory.kind, LoadKind::Completed);
+    EXPECT_EQ(fromMemory.picture, fromFile.picture);
+    EXPECT_EQ(fromMemory.header.width, 300);
+    EXPECT_EQ(fromMemory.header.height, 200);
+    EXPECT_EQ(fromMemory.fileSize, static_cast<int64_t>(bytes.size()));
+    const std::vector<uint8_t> half(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(bytes.size() / 2));
+    EXPECT_EQ(LoadImageBytes(half.data(), half.size(), GetParam().ext, QSize(150, 150), {}).kind,
+              LoadFileKind(half, GetParam().ext, dir.path().toStdString()));
+    EXPECT_EQ(LoadImageBytes(nullptr, 0, GetParam().ext, QSize(150, 150), {}).kind, LoadKind::Failed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, ImageKitFormatTest, ::testing::ValuesIn(kFormats),
                          [](const auto &info) { return std::string(info.param.ext); });
 
-// A file of one format named for another: the reader of the name fails, the values come from the content.
+// A file of one format named for another: when the reader of the name fails, the reader of the content
+// reads it. When both fail (bytes nobody recognises, or a cut file of another format) the message is the
+// one of the name; the values always come from the content.
 struct MismatchCase
 {
     const char *name;
     const char *contentFormat; // ImageMagick's format prefix, or "" for bytes nobody recognises
+    bool cut;                  // the content is cut in half
     int32_t width;
     int32_t height;
+    bool reads;
 };
 
 class ImageKitMismatchTest : public ::testing::TestWithParam<MismatchCase>
 {
 };
 
-TEST_P(ImageKitMismatchTest, FailedReadShowsMessageAndHeaderValues)
+TEST_P(ImageKitMismatchTest, ContentReaderTakesOverWhenTheNamesReaderFails)
 {
     const MismatchCase &c = GetParam();
     QTemporaryDir dir;
@@ -196,8 +228,13 @@ TEST_P(ImageKitMismatchTest, FailedReadShowsMessageAndHeaderValues)
     std::string path = d + "/" + c.name;
     if (*c.contentFormat) {
         const std::string made =
-            MakeImage(d, std::string("content.") + c.contentFormat, "-size 64x48 xc:gray -depth 8");
+            MakeImage(d, std::string("content.") + c.contentFormat, "-size 64x48 xc:red -depth 8");
         std::filesystem::rename(made, path);
+        if (c.cut) {
+            std::vector<uint8_t> bytes = ReadBytes(path);
+            bytes.resize(bytes.size() / 2);
+            WriteBytes(path, bytes);
+        }
     } else {
         WriteBytes(path, std::vector<uint8_t>(500, 0x55));
     }
@@ -206,27 +243,44 @@ TEST_P(ImageKitMismatchTest, FailedReadShowsMessageAndHeaderValues)
     view.resize(100, 100);
     view.SetImageName(path);
     const std::string ext = std::filesystem::path(c.name).extension().string().substr(1);
-    ASSERT_EQ(hooks.messages.size(), 1u);
-    EXPECT_EQ(hooks.messages[0], QString::fromStdString("Reading " + ext + " file failed"));
-    EXPECT_FALSE(view.HasPicture());
-    EXPECT_FALSE(view.LastLoadSucceeded());
+    EXPECT_EQ(view.LastLoadSucceeded(), c.reads);
+    EXPECT_EQ(view.HasPicture(), c.reads);
+    if (c.reads) {
+        EXPECT_TRUE(hooks.messages.empty());
+        const QRgb middle = view.Picture().pixel(32, 24);
+        EXPECT_GT(qRed(middle), 240);
+        EXPECT_LT(qGreen(middle) + qBlue(middle), 20);
+        EXPECT_EQ(hooks.Hundreds(), 1);
+    } else {
+        EXPECT_EQ(hooks.messages,
+                  std::vector<QString>{QString::fromStdString("Reading " + ext + " file failed")});
+        EXPECT_EQ(hooks.Hundreds(), 0);
+    }
     EXPECT_EQ(view.ImageWidth(), c.width);
     EXPECT_EQ(view.ImageHeight(), c.height);
     EXPECT_EQ(view.ImageFileSize(), static_cast<int64_t>(std::filesystem::file_size(path)));
-    EXPECT_EQ(hooks.Hundreds(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Mismatches, ImageKitMismatchTest,
-    ::testing::Values(MismatchCase{"png_as.jpg", "png", 64, 48}, MismatchCase{"gif_as.png", "gif", 64, 48},
-                      MismatchCase{"bmp_as.gif", "bmp", 64, 48}, MismatchCase{"pcx_as.bmp", "pcx", 64, 48},
-                      MismatchCase{"tif_as.pcx", "tif", 64, 48}, MismatchCase{"jpg_as.tif", "jpg", 64, 48},
-                      MismatchCase{"noise.jpg", "", -1, -1}),
-    [](const auto &info) {
-        std::string n = info.param.name;
-        std::replace(n.begin(), n.end(), '.', '_');
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Mismatches, ImageKitMismatchTest,
+                         ::testing::Values(MismatchCase{"png_as.jpg", "png", false, 64, 48, true},
+                                           MismatchCase{"jpg_as.gif", "jpg", false, 64, 48, true},
+                                           MismatchCase{"gif_as.png", "gif", false, 64, 48, true},
+                                           MismatchCase{"bmp_as.gif", "bmp", false, 64, 48, true},
+                                           MismatchCase{"pcx_as.bmp", "pcx", false, 64, 48, true},
+                                           MismatchCase{"tif_as.pcx", "tif", false, 64, 48, true},
+                                           MismatchCase{"jpg_as.tif", "jpg", false, 64, 48, true},
+                                           MismatchCase{"heic_as.jpg", "heic", false, 64, 48, true},
+                                           MismatchCase{"webp_as.png", "webp", false, 64, 48, true},
+                                           MismatchCase{"png_as.webp", "png", false, 64, 48, true},
+                                           MismatchCase{"jpg_as.avif", "jpg", false, 64, 48, true},
+                                           MismatchCase{"png_as.cr2", "png", false, 64, 48, true},
+                                           MismatchCase{"cut_png_as.jpg", "png", true, 64, 48, false},
+                                           MismatchCase{"noise.jpg", "", false, -1, -1, false}),
+                         [](const auto &info) {
+                             std::string n = info.param.name;
+                             std::replace(n.begin(), n.end(), '.', '_');
+                             return n;
+                         });
 
 // A JPEG or PNG cut inside its image data fails instead of showing libjpeg's grey fill as a complete read;
 // one that lacks only its end marker (EOI, IEND) still has every pixel and reads.

@@ -11,6 +11,7 @@
 
 #include "preview/ImageFixtures.h"
 #include "preview/ImageLibProgress.h"
+#include "preview/ImageLoader.h"
 #include "preview/TPMultiImage.h"
 
 namespace {
@@ -97,6 +98,27 @@ TEST_F(NewFormatsTest, DngWithoutPreviewIsDecodedAtHalfSize)
     EXPECT_LT(qGray(view.Picture().pixel(33, 5)), qGray(view.Picture().pixel(33, 94)));
     EXPECT_EQ(hooks.reports.back(), 100);
     EXPECT_TRUE(std::is_sorted(hooks.reports.begin(), hooks.reports.end()));
+}
+
+// LibRaw reads bytes in memory through its buffer reader: the same load as from the file, with and without
+// an embedded preview.
+TEST_F(NewFormatsTest, RawBytesInMemoryLoadAsTheFile)
+{
+    for (bool preview : {true, false}) {
+        SCOPED_TRACE(preview);
+        const std::string path = Dir() + "/memory.cr2";
+        WriteDng(path, 600, 400, preview ? PreviewJpeg() : std::vector<uint8_t>{}, 600, 400, 8);
+        const std::vector<uint8_t> bytes = ReadBytes(path);
+        const ImageLoad fromFile = LoadImageFile(path, QSize(100, 100), {});
+        const ImageLoad fromMemory = LoadImageBytes(bytes.data(), bytes.size(), "cr2", QSize(100, 100), {});
+        ASSERT_EQ(fromFile.kind, LoadKind::Completed);
+        EXPECT_EQ(fromMemory.kind, LoadKind::Completed);
+        EXPECT_EQ(fromMemory.picture, fromFile.picture);
+        EXPECT_EQ(fromMemory.header.format, ImageFormat::Raw);
+        EXPECT_EQ(fromMemory.header.orientation, 8);
+        EXPECT_EQ(fromMemory.header.width, 400);
+        EXPECT_EQ(fromMemory.header.height, 600);
+    }
 }
 
 TEST_F(NewFormatsTest, FalseFromTheHookStopsARawRead)

@@ -1,5 +1,6 @@
-// TIFF files with small strips and with one big strip: the big one is mapped and read with its pages given
-// back along the way, and both decode to the same box-reduced picture, also when the read is stopped.
+// TIFF files with small strips, with one big strip and in tiles: the big strip is mapped and read with its
+// pages given back along the way, and all decode to the same box-reduced picture, also when the read is
+// stopped.
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -35,7 +36,8 @@ class TiffFileTest : public testing::Test
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
-    std::string Write(const std::string &name, uint32_t rowsPerStrip) const
+    // Tiles of tileSide x tileSide when tileSide is not 0, strips of rowsPerStrip rows otherwise.
+    std::string Write(const std::string &name, uint32_t rowsPerStrip, uint32_t tileSide = 0) const
     {
         const std::string path = dir_ + "/" + name;
         TIFF *tiff = TIFFOpen(path.c_str(), "w");
@@ -47,10 +49,29 @@ class TiffFileTest : public testing::Test
         TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, uint16_t{PHOTOMETRIC_RGB});
         TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, uint16_t{PLANARCONFIG_CONTIG});
         TIFFSetField(tiff, TIFFTAG_COMPRESSION, uint16_t{COMPRESSION_ADOBE_DEFLATE});
-        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-        for (uint32_t y = 0; y < kHeight; ++y)
-            EXPECT_EQ(TIFFWriteScanline(tiff, const_cast<uint8_t *>(&pixels_[size_t(y) * kWidth * 3]), y, 0),
-                      1);
+        if (tileSide == 0) {
+            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+            for (uint32_t y = 0; y < kHeight; ++y)
+                EXPECT_EQ(
+                    TIFFWriteScanline(tiff, const_cast<uint8_t *>(&pixels_[size_t(y) * kWidth * 3]), y, 0),
+                    1);
+        } else {
+            TIFFSetField(tiff, TIFFTAG_TILEWIDTH, tileSide);
+            TIFFSetField(tiff, TIFFTAG_TILELENGTH, tileSide);
+            std::vector<uint8_t> tile(size_t(tileSide) * tileSide * 3);
+            for (uint32_t ty = 0; ty < kHeight; ty += tileSide) {
+                for (uint32_t tx = 0; tx < kWidth; tx += tileSide) {
+                    for (uint32_t y = 0; y < tileSide; ++y) {
+                        for (uint32_t x = 0; x < tileSide * 3; ++x) {
+                            const bool inside = ty + y < kHeight && tx * 3 + x < kWidth * 3;
+                            tile[size_t(y) * tileSide * 3 + x] =
+                                inside ? pixels_[(size_t(ty) + y) * kWidth * 3 + tx * 3 + x] : 0;
+                        }
+                    }
+                    EXPECT_GE(TIFFWriteTile(tiff, tile.data(), tx, ty, 0, 0), 0);
+                }
+            }
+        }
         TIFFClose(tiff);
         return path;
     }
@@ -82,14 +103,15 @@ TEST_F(TiffFileTest, BigStripsAreMappedAndSmallOnesRead)
     EXPECT_EQ(TiffFile((dir_ + "/missing.tif"), tmsize_t{256} << 20).Tiff(), nullptr);
 }
 
-TEST_F(TiffFileTest, OneStripAndManyStripsDecodeAlike)
+TEST_F(TiffFileTest, OneStripManyStripsAndTilesDecodeAlike)
 {
     const QImage whole = Expected();
-    for (uint32_t rowsPerStrip : {uint32_t{kHeight}, uint32_t{16}}) {
-        SCOPED_TRACE(testing::Message() << rowsPerStrip << " rows per strip");
-        const std::string path = Write("image.tif", rowsPerStrip);
+    // Rows per strip, or 0 with a tile side; the tiles overhang the image at its right and bottom.
+    for (auto [rowsPerStrip, tileSide] : {std::pair<uint32_t, uint32_t>{kHeight, 0}, {16, 0}, {0, 256}}) {
+        SCOPED_TRACE(testing::Message() << rowsPerStrip << " rows per strip, tiles of " << tileSide);
+        const std::string path = Write("image.tif", rowsPerStrip, tileSide);
         ProgressReporter progress({});
-        DecodeResult done = MakeTiffDecoder()->Decode(path, kView, progress);
+        DecodeResult done = MakeTiffDecoder()->DecodeFile(path, kView, progress);
         EXPECT_EQ(done.status, DecodeStatus::Completed);
         EXPECT_EQ(done.picture, whole);
 
@@ -101,7 +123,7 @@ TEST_F(TiffFileTest, OneStripAndManyStripsDecodeAlike)
             stoppedAt = percent;
             return false;
         });
-        DecodeResult part = MakeTiffDecoder()->Decode(path, kView, stopping);
+        DecodeResult part = MakeTiffDecoder()->DecodeFile(path, kView, stopping);
         EXPECT_EQ(part.status, DecodeStatus::Stopped);
         ASSERT_GE(stoppedAt, 40);
         EXPECT_NE(part.picture, whole);

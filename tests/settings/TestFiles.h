@@ -113,4 +113,15 @@ inline std::string inPrivateTmpfs(int sizeKiB, const std::function<std::string(c
     return result;
 }
 
+// The pid of a process that has ended.
+inline pid_t deadPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
 } // namespace testfiles

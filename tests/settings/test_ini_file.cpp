@@ -1,6 +1,8 @@
 #include "settings/IniFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include "settings/SettingsErrors.h"
@@ -135,6 +137,82 @@ TEST(IniFile, FirstCloseCreatesTheSectionsInWritingOrder)
     };
     ASSERT_EQ(::stat((dir / "sub/dralvo").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// The writes of a close, in their order, with values that differ from every file below.
+void WriteTheClose(TIniFile &ini)
+{
+    using namespace SettingsSchema;
+    ini.WriteInteger(Top.Section, Top.Key, 321);
+    ini.WriteInteger(Left.Section, Left.Key, -5);
+    ini.WriteBool(DeleteOnConvert.Section, DeleteOnConvert.Key, true);
+    ini.WriteBool(ShowStatistics.Section, ShowStatistics.Key, true);
+    ini.WriteString(CurrentDirectory.Section, CurrentDirectory.Key, "/home/u/photos");
+    ini.WriteBool(ExtendedFileFormats.Section, ExtendedFileFormats.Key, true);
+    ini.WriteBool(UseTargets.Section, UseTargets.Key, true);
+    ini.WriteBool(MoveFiles.Section, MoveFiles.Key, true);
+    ini.WriteInteger(TotalFilesDeleted.Section, TotalFilesDeleted.Key, 12);
+    ini.WriteString(TotalSpaceDeleted.Section, TotalSpaceDeleted.Key, "56.25");
+    ini.WriteInteger(TotalFilesTransfered.Section, TotalFilesTransfered.Key, 34);
+    ini.WriteString(TotalSpaceTransfered.Section, TotalSpaceTransfered.Key, "78.5");
+    for (std::size_t i = 0; i < 4; ++i) {
+        ini.WriteString(TargetName[i].Section, TargetName[i].Key, "Name " + std::to_string(i));
+        ini.WriteString(TargetDirectory[i].Section, TargetDirectory[i].Key, "/t/" + std::to_string(i));
+    }
+}
+
+// A batch leaves exactly the file the writes one by one leave, whatever the file held before, and reads
+// inside the batch see its writes; the file itself changes only at the commit.
+TEST(IniFile, BatchGivesTheContentOfTheWritesOneByOne)
+{
+    const char *const before[] = {
+        nullptr, // no file yet
+        "",
+        "[Screen Position]\r\nTop=1\r\nLeft=2\r\n[Targets]\r\nTarget 2 Name=x\r\n",
+        "; comment\n[statistics]\nTOTAL FILES DELETED=7\n\n[Options]\nUse Targets=0\nother=1\n[Kept]\nk=v",
+        "[Targets]\nMove Files=0\n[Targets]\nTarget 1 Name=second section\n[Other]\nCurrent Directory=/x",
+    };
+    for (const char *content : before) {
+        SCOPED_TRACE(content ? content : "(no file)");
+        TempDir dir;
+        const std::string oneByOnePath = dir / "one/DRAL16.INI";
+        const std::string batchPath = dir / "batch/DRAL16.INI";
+        if (content) {
+            std::filesystem::create_directory(dir / "one");
+            std::filesystem::create_directory(dir / "batch");
+            writeFile(oneByOnePath, content);
+            writeFile(batchPath, content);
+        }
+        TIniFile oneByOne(oneByOnePath);
+        WriteTheClose(oneByOne);
+        TIniFile batch(batchPath);
+        batch.BeginBatch();
+        WriteTheClose(batch);
+        EXPECT_EQ(batch.ReadInteger("Statistics", "Total Files Transfered", 0), 34);
+        EXPECT_EQ(readFile(batchPath), content ? content : "");
+        batch.CommitBatch();
+        EXPECT_EQ(readFile(batchPath), readFile(oneByOnePath));
+        EXPECT_EQ(testfiles::listDir(dir / "batch"), "DRAL16.INI");
+    }
+}
+
+// Temporary settings files that killed runs left beside the settings are removed at the next write; one
+// that a running instance owns stays, and so do other names.
+TEST(IniFile, WriteRemovesOnlyStaleTemporaryFiles)
+{
+    TempDir dir;
+    const std::string self = std::to_string(::getpid());
+    const std::string dead = ".DRAL16.INI." + std::to_string(testfiles::deadPid()) + "-89abcdef";
+    const std::string owned = ".DRAL16.INI." + self + "-00000002";
+    for (const std::string &name :
+         {dead, owned, std::string(".DRAL16.INI.aB3xYz"), std::string(".OTHER.INI.1-00000000")})
+        writeFile(dir / name, "stale");
+    const int lock = ::open((dir / owned).c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    TIniFile ini(dir / "DRAL16.INI");
+    ini.WriteString("A", "b", "c");
+    EXPECT_EQ(testfiles::listDir(dir.path()), owned + ",.DRAL16.INI.aB3xYz,.OTHER.INI.1-00000000,DRAL16.INI");
+    ::close(lock);
 }
 
 TEST(IniFile, RefusedWriteRaisesAndKeepsTheOldFile)

@@ -1,11 +1,7 @@
 #include "forms/toolkit/TDirectoryListBox.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -16,7 +12,9 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include "forms/toolkit/Drives.h"
+#include "base/Drives.h"
+#include "base/FileScan.h"
+#include "base/Paths.h"
 #include "forms/toolkit/FolderIcons.h"
 #include "forms/toolkit/TApplication.h"
 #include "forms/toolkit/TFileListBox.h"
@@ -25,43 +23,6 @@ namespace {
 
 constexpr int PathRole = Qt::UserRole + 1;
 
-char Fold(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::vector<std::string> Subdirectories(const std::string &directory)
-{
-    std::vector<std::string> names;
-    DIR *dir = ::opendir(directory.c_str());
-    if (dir == nullptr)
-        return names;
-    const int fd = ::dirfd(dir);
-    while (const dirent *entry = ::readdir(dir)) {
-        const char *name = entry->d_name;
-        if (name[0] == '.')
-            continue;
-        bool isDir = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-            struct stat st
-            {
-            };
-            isDir = ::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (isDir)
-            names.emplace_back(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end(), [](const std::string &a, const std::string &b) {
-        const bool less = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                                       [](char x, char y) { return Fold(x) < Fold(y); });
-        const bool greater = std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
-                                                          [](char x, char y) { return Fold(x) < Fold(y); });
-        return less || (!greater && a < b);
-    });
-    return names;
-}
-
 } // namespace
 
 TDirectoryListBox::TDirectoryListBox(QWidget *parent) : QListWidget(parent)
@@ -69,7 +30,7 @@ TDirectoryListBox::TDirectoryListBox(QWidget *parent) : QListWidget(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    directory_ = ExpandPath(".");
+    directory_ = ExpandFileName(".");
     drive_ = DriveOfPath(directory_, MountedDrives());
     fill();
 }
@@ -82,7 +43,7 @@ void TDirectoryListBox::SetItemHeight(int height)
 
 void TDirectoryListBox::SetDirectory(const std::string &text)
 {
-    const std::string full = ExpandPath(text);
+    const std::string full = ExpandFileName(text);
     if (::chdir(full.c_str()) != 0)
         throw EDirectoryError("Cannot open directory " + full + ": " + std::strerror(errno));
     directory_ = full;
@@ -129,7 +90,7 @@ void TDirectoryListBox::fill()
         ++depth;
     }
     const int current = count() - 1;
-    for (const std::string &name : Subdirectories(directory_)) {
+    for (const std::string &name : ScanSubdirectories(directory_)) {
         auto *item =
             new QListWidgetItem(closedIcon, QString(depth * 2, QLatin1Char(' ')) + QString::fromUtf8(name));
         item->setData(PathRole, QByteArray::fromStdString(JoinPath(directory_, name)));

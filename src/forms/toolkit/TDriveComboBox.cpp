@@ -4,14 +4,15 @@
 
 #include <QStyle>
 
-#include "forms/toolkit/Drives.h"
+#include "base/Drives.h"
+#include "base/Paths.h"
 #include "forms/toolkit/TApplication.h"
 #include "forms/toolkit/TDirectoryListBox.h"
 
 TDriveComboBox::TDriveComboBox(QWidget *parent) : QComboBox(parent)
 {
     Reload();
-    drive_ = DriveOfPath(ExpandPath("."), drives_);
+    drive_ = DriveOfPath(ExpandFileName("."), drives_);
     quiet_ = true;
     setCurrentIndex(static_cast<int>(std::find(drives_.begin(), drives_.end(), drive_) - drives_.begin()));
     quiet_ = false;

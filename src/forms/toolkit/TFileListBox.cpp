@@ -2,7 +2,8 @@
 
 #include <QKeyEvent>
 
-#include "forms/toolkit/Drives.h"
+#include "base/Drives.h"
+#include "base/Paths.h"
 #include "forms/toolkit/VirtualKey.h"
 
 int TFileListModel::rowCount(const QModelIndex &parent) const
@@ -39,7 +40,7 @@ TFileListBox::TFileListBox(QWidget *parent) : QListView(parent)
         if (!quiet_)
             fireChange();
     });
-    directory_ = ExpandPath(".");
+    directory_ = ExpandFileName(".");
 }
 
 void TFileListBox::SetItemHeight(int height)
@@ -49,7 +50,7 @@ void TFileListBox::SetItemHeight(int height)
 
 void TFileListBox::SetDirectory(const std::string &directory)
 {
-    const std::string full = ExpandPath(directory);
+    const std::string full = ExpandFileName(directory);
     if (full == directory_)
         return;
     directory_ = full;

@@ -8,7 +8,7 @@
 #include <QAbstractListModel>
 #include <QListView>
 
-#include "forms/toolkit/FileScan.h"
+#include "base/FileScan.h"
 
 // The names of one directory listing, shown without a widget item per file.
 class TFileListModel : public QAbstractListModel

@@ -1,4 +1,4 @@
-#include "forms/toolkit/Drives.h"
+#include "base/Drives.h"
 
 #include <unistd.h>
 
@@ -91,48 +91,4 @@ std::string DriveCurrentDirectory(const std::string &drive)
 void SetDriveCurrentDirectory(const std::string &drive, const std::string &directory)
 {
     CurrentDirectories()[drive] = directory;
-}
-
-std::string ExpandPath(std::string_view text)
-{
-    std::string full;
-    if (text.empty() || text[0] != '/') {
-        if (char *cwd = ::getcwd(nullptr, 0)) {
-            full = cwd;
-            std::free(cwd);
-        }
-        full += '/';
-    }
-    full += text;
-
-    std::vector<std::string_view> parts;
-    std::string_view rest = full;
-    while (!rest.empty()) {
-        const std::size_t slash = rest.find('/');
-        const std::string_view part = rest.substr(0, slash);
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-            continue;
-        }
-        parts.push_back(part);
-    }
-    std::string out;
-    for (std::string_view part : parts) {
-        out += '/';
-        out += part;
-    }
-    return out.empty() ? std::string("/") : out;
-}
-
-std::string JoinPath(std::string_view directory, std::string_view name)
-{
-    std::string out(directory);
-    if (out.empty() || out.back() != '/')
-        out += '/';
-    out += name;
-    return out;
 }

@@ -16,12 +16,5 @@ std::string DriveOfPath(std::string_view path, const std::vector<std::string> &d
 std::string DriveCurrentDirectory(const std::string &drive);
 void SetDriveCurrentDirectory(const std::string &drive, const std::string &directory);
 
-// An absolute path for text: relative to the process's working directory, "." and ".." resolved, doubled
-// "/" removed, case kept, a trailing "/" only at "/". Links are not resolved.
-std::string ExpandPath(std::string_view text);
-
-// Joins a directory and an entry name with exactly one "/".
-std::string JoinPath(std::string_view directory, std::string_view name);
-
 // The path with octal escapes of /proc/self/mounts ("\040" for a space) decoded.
 std::string DecodeMountField(std::string_view field);

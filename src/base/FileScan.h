@@ -17,8 +17,12 @@ class TFileMask
 };
 
 // The names of the regular files in directory that match mask, dot-files and directories left out,
-// sorted by name without regard to ASCII case (equal names keep the byte order). One directory scan: the
+// sorted by name without regard to ASCII case (FoldedNameLess). One directory scan: the
 // entry type comes from readdir; only entries of unknown type and symbolic links are looked up with
 // fstatat (a link to a regular file is listed). Names are kept as bytes. Returns false when the directory
 // cannot be read (names is then empty).
 bool ScanDirectory(const std::string &directory, const TFileMask &mask, std::vector<std::string> &names);
+
+// The names of the directories in directory (symbolic links to directories included), dot-directories
+// left out, in the same order as ScanDirectory's; empty when it cannot be read.
+std::vector<std::string> ScanSubdirectories(const std::string &directory);

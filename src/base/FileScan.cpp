@@ -1,4 +1,4 @@
-#include "forms/toolkit/FileScan.h"
+#include "base/FileScan.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -7,12 +7,9 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+#include "base/CaseFold.h"
 
-char Fold(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+namespace {
 
 // Glob match of name against a lower-case pattern, iterative with one backtrack point per '*'.
 bool GlobMatch(std::string_view pattern, std::string_view name)
@@ -23,7 +20,7 @@ bool GlobMatch(std::string_view pattern, std::string_view name)
         if (p < pattern.size() && pattern[p] == '*') {
             starP = p++;
             starN = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == Fold(name[n]))) {
+        } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == FoldAscii(name[n]))) {
             ++p;
             ++n;
         } else if (starP != std::string_view::npos) {
@@ -51,7 +48,7 @@ TFileMask::TFileMask(std::string_view mask)
             part.remove_suffix(1);
         if (!part.empty()) {
             std::string lower(part);
-            std::transform(lower.begin(), lower.end(), lower.begin(), Fold);
+            std::transform(lower.begin(), lower.end(), lower.begin(), FoldAscii);
             // "*.*" names every file, with or without an extension, as it did on the old platform.
             if (lower == "*.*")
                 lower.assign(1, '*');
@@ -69,16 +66,25 @@ bool TFileMask::Matches(std::string_view name) const
                        [name](const std::string &pattern) { return GlobMatch(pattern, name); });
 }
 
-bool ScanDirectory(const std::string &directory, const TFileMask &mask, std::vector<std::string> &names)
+namespace {
+
+enum class TEntryKind { RegularFile, Directory };
+
+// The names in directory of entries of kind that accept takes, dot-files left out, in FoldedNameLess order.
+// The entry type comes from readdir; only entries of unknown type and symbolic links are looked up with
+// fstatat (followed). False when the directory cannot be read.
+template <typename Accept>
+bool ScanSorted(const std::string &directory, TEntryKind kind, Accept accept, std::vector<std::string> &names)
 {
     names.clear();
     DIR *dir = ::opendir(directory.c_str());
     if (dir == nullptr)
         return false;
     const int fd = ::dirfd(dir);
+    const unsigned char wanted = kind == TEntryKind::RegularFile ? DT_REG : DT_DIR;
 
     // The names go into one buffer and their case-folded copies into another; the sort moves only
-    // (offset, length) pairs and compares folded bytes with memcmp.
+    // (offset, length) pairs and compares folded bytes with memcmp, which is FoldedNameLess's order.
     struct Span
     {
         std::size_t offset;
@@ -92,21 +98,22 @@ bool ScanDirectory(const std::string &directory, const TFileMask &mask, std::vec
         if (name[0] == '.')
             continue;
         const std::string_view view(name, std::strlen(name));
-        if (!mask.Matches(view))
+        if (!accept(view))
             continue;
-        bool regular = entry->d_type == DT_REG;
+        bool matches = entry->d_type == wanted;
         if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
             struct stat st
             {
             };
-            regular = ::fstatat(fd, name, &st, 0) == 0 && S_ISREG(st.st_mode);
+            matches = ::fstatat(fd, name, &st, 0) == 0 &&
+                      (kind == TEntryKind::RegularFile ? S_ISREG(st.st_mode) : S_ISDIR(st.st_mode));
         }
-        if (!regular)
+        if (!matches)
             continue;
         spans.push_back({raw.size(), view.size()});
         raw.append(view);
         for (char c : view)
-            folded.push_back(Fold(c));
+            folded.push_back(FoldAscii(c));
     }
     ::closedir(dir);
 
@@ -123,4 +130,21 @@ bool ScanDirectory(const std::string &directory, const TFileMask &mask, std::vec
     for (const Span &span : spans)
         names.emplace_back(raw, span.offset, span.length);
     return true;
+}
+
+} // namespace
+
+bool ScanDirectory(const std::string &directory, const TFileMask &mask, std::vector<std::string> &names)
+{
+    return ScanSorted(
+        directory, TEntryKind::RegularFile, [&mask](std::string_view name) { return mask.Matches(name); },
+        names);
+}
+
+std::vector<std::string> ScanSubdirectories(const std::string &directory)
+{
+    std::vector<std::string> names;
+    ScanSorted(
+        directory, TEntryKind::Directory, [](std::string_view) { return true; }, names);
+    return names;
 }
