@@ -89,8 +89,13 @@ void CopyFile(const std::string &source, const std::string &destination)
     {
     };
     if (::stat(destination.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        target += (target == "/" ? "" : "/") + ExtractName(source);
-        written += (!written.empty() && written.back() == '/' ? "" : "/") + ExtractName(source);
+        const std::string name = ExtractName(source);
+        if (target != "/")
+            target += '/';
+        target += name;
+        if (written.empty() || written.back() != '/')
+            written += '/';
+        written += name;
     }
 
     const TFileDescriptor in = openSource(source);

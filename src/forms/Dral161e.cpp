@@ -3,15 +3,16 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
-#include <QShortcut>
 #include <QStyle>
 
+#include "forms/Dral161eWorkflow.h"
 #include "forms/Dral166e.h"
-#include "forms/MainFormWorkflow.h"
+#include "forms/TargetKeys.h"
+#include "forms/toolkit/CancelKey.h"
 #include "forms/toolkit/TApplication.h"
 #include "forms/toolkit/TBitBtn.h"
 #include "forms/toolkit/TDirectoryListBox.h"
@@ -23,6 +24,7 @@
 #include "forms/toolkit/WindowsFont.h"
 #include "preview/ImageLibProgress.h"
 #include "preview/ImageLoader.h"
+#include "preview/PreviewCache.h"
 #include "preview/TPMultiImage.h"
 
 TMainForm *MainForm = nullptr;
@@ -46,27 +48,6 @@ QFrame *MakePanel(QWidget *parent, QRect geometry)
     return panel;
 }
 
-// The window's icon: a photo frame with a mountain, drawn rather than stored.
-QIcon MakeWindowIcon()
-{
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(250, 250, 240));
-    painter.setPen(QPen(Qt::darkGray, 2));
-    painter.drawRect(3, 5, 26, 22);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(70, 130, 200));
-    painter.drawRect(5, 7, 22, 18);
-    painter.setBrush(QColor(60, 140, 60));
-    const QPoint hill[] = {{5, 25}, {14, 13}, {20, 19}, {23, 16}, {27, 25}};
-    painter.drawPolygon(hill, 5);
-    painter.setBrush(QColor(250, 210, 60));
-    painter.drawEllipse(QPoint(22, 11), 3, 3);
-    return QIcon(pixmap);
-}
-
 } // namespace
 
 TMainForm::TMainForm(QWidget *parent)
@@ -75,7 +56,6 @@ TMainForm::TMainForm(QWidget *parent)
                               Qt::MSWindowsFixedSizeDialogHint)
 {
     setWindowTitle(QStringLiteral("Dralvo 1.24e-16"));
-    setWindowIcon(MakeWindowIcon());
     setFont(WindowsFont(QStringLiteral("System"), 13));
     buildMenu();
     buildControls();
@@ -138,6 +118,8 @@ void TMainForm::buildControls()
     PMultiImage1->SetStretchRatio(true);
     PMultiImage1->SetImageReadRes(lAutoMatic);
     PMultiImage1->setFocusPolicy(Qt::NoFocus);
+    previewCache_ = new PreviewCache(5, 2, this);
+    PMultiImage1->SetPreviewCache(previewCache_);
 
     Gauge1 = new TGauge(client);
     Gauge1->setGeometry(160, 8, 199, 17);
@@ -149,10 +131,7 @@ void TMainForm::buildControls()
     Delete->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
     Delete->SetCancel(true);
     connect(Delete, &QPushButton::clicked, this, &TMainForm::DeleteClick);
-    // The cancel button of the window: Esc clicks it (a disabled button ignores the click; an open
-    // drop-down list takes the key itself).
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, Delete, &QPushButton::click);
+    WatchCancelKey();
 
     const QFont arialBold = WindowsFont(QStringLiteral("Arial"), 11, true);
     const QFont sansBold = WindowsFont(QStringLiteral("MS Sans Serif"), 11, true);
@@ -173,6 +152,18 @@ void TMainForm::buildControls()
     StringGrid1->SetDefaultColWidth(80);
     StringGrid1->SetDefaultRowHeight(18);
     StringGrid1->OnClick = [this] { StringGrid1Click(); };
+    for (int target = 1; target <= 4; ++target)
+        StringGrid1->item(TargetRow(target), TargetCol(target))
+            ->setToolTip(QStringLiteral("Key %1 sends the current file here").arg(target));
+
+    // Keys 1 to 4 in the file list send the file to a target, whether or not the grid is shown; like the
+    // list's other keys they are ignored while an image decodes.
+    auto *targetKeys = new TTargetKeys(this);
+    targetKeys->OnTarget = [this](int col, int row) {
+        if (!Gauge1->isVisible())
+            TransferToTarget(col, row);
+    };
+    FileListBox1->installEventFilter(targetKeys);
 
     Panel3 = MakePanel(client, QRect(372, 267, 165, 41));
     Label7 = MakeLabel(Panel3, "# Transfered:", QRect(8, 7, 154, 13), sansBold);
@@ -297,6 +288,7 @@ void TMainForm::FileListBox1Change()
                     QStringLiteral(" k"));
     Label3->setText(QStringLiteral("Image resolution: ") + QString::number(PMultiImage1->ImageWidth()) +
                     QLatin1Char('x') + QString::number(PMultiImage1->ImageHeight()));
+    ReadAheadAround();
 }
 
 void TMainForm::FileListBox1KeyDown(uint16_t &Key, Qt::KeyboardModifiers /*Shift*/)
@@ -368,11 +360,23 @@ void TMainForm::DeleteClick()
 
 void TMainForm::StringGrid1Click()
 {
-    // A failed copy is shown by the default error handler and goes no further than this handler.
-    TApplication::Guarded([this] { RunStringGrid1Click(*this, OverForm); });
+    TransferToTarget(StringGrid1->Col(), StringGrid1->Row());
 }
 
-// ConfigureTargets1Click and About1Click are in MainFormDialogs.cpp.
+void TMainForm::TransferToTarget(int col, int row)
+{
+    // The cell becomes the grid's current one, as a click makes it.
+    StringGrid1->SetCurrentCell(col, row);
+    // A failed copy is shown by the default error handler and goes no further than this handler.
+    TApplication::Guarded([this, col, row] { RunTransferToTarget(*this, OverForm, col, row); });
+    // A move's refresh gives the keyboard back to the file list; a copy leaves the list as it is, so the
+    // keyboard is given back here. Left in the grid, the arrow key meant for the next photo would move the
+    // current cell, and so transfer the photo again to another target.
+    if (!targets_.MoveFiles)
+        FileListBox1->setFocus();
+}
+
+// ConfigureTargets1Click and About1Click are in Dral161eDialogs.cpp.
 
 // --- Window events --------------------------------------------------------------------------------------
 
@@ -385,6 +389,20 @@ void TMainForm::closeEvent(QCloseEvent *event)
     }
     event->accept();
     TApplication::Terminate();
+    previewCache_->CancelAll();
+}
+
+void TMainForm::keyPressEvent(QKeyEvent *event)
+{
+    // The Delete button is the window's cancel button: an Esc that no control took clicks it, unless it
+    // closed a popup. Not a shortcut: a drop-down list closes itself while the shortcuts are matched, after
+    // which a window shortcut would take the same key press. A disabled button ignores the click.
+    if (IsCancelKey(*event)) {
+        Delete->click();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void TMainForm::changeEvent(QEvent *event)

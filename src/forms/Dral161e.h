@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@ class QAction;
 class QFrame;
 class QLabel;
 class QMenu;
+class PreviewCache;
 class TBitBtn;
 class TDirectoryListBox;
 class TDriveComboBox;
@@ -77,6 +79,12 @@ class TMainForm : public QMainWindow
     // The settings accessor created by FormCreate; null before.
     TIniFile *IniFile() const { return iniFile_.get(); }
 
+    // A place named on the command line, set before the first activation: FormActivate opens StartDirectory
+    // instead of the stored "Current Directory" (for this run only; the close writes the directory the
+    // user ended in) and selects and previews StartFileName in it when that is set.
+    std::string StartDirectory;
+    std::string StartFileName;
+
     // Start-up and shut-down. FormCreate reads the settings and lays the window out; FormActivate restores
     // the last directory (once per run; later calls do nothing); FormClose writes every key and raises
     // SettingsWriteError when a write is refused.
@@ -88,6 +96,13 @@ class TMainForm : public QMainWindow
     // shorter) and runs FileListBox1Change.
     void RefreshKeepingPosition(int savedIndex);
 
+    // Reads the files beside the current one ahead at the preview's size (the next, the one after it when
+    // the user moves on faster than a picture reads, then the previous), so that moving on shows them at
+    // once. Runs after each change of the current file; nothing while no file is selected.
+    void ReadAheadAround();
+    // The pictures read ahead, for every view of the current files.
+    PreviewCache *ReadAheadCache() const { return previewCache_; }
+
     // The busy state while an image decodes.
     void DisableBrowsing();
     void EnableBrowsing();
@@ -97,6 +112,11 @@ class TMainForm : public QMainWindow
     void ApplyHeightRule();
     void ApplyWidthRule();
     void ApplyGridRule();
+
+    // Sends the current file to the target in grid cell (col, row) exactly as a click on that cell does:
+    // the same checks, messages, clash dialog, statistics and next file. StringGrid1Click, the keys 1 to 4
+    // of the file list and other views of the current file use it.
+    void TransferToTarget(int col, int row);
 
     // Key handler of the file list, given the virtual-key code.
     void FileListBox1KeyDown(uint16_t &Key, Qt::KeyboardModifiers Shift);
@@ -122,6 +142,7 @@ class TMainForm : public QMainWindow
 
   protected:
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -134,6 +155,9 @@ class TMainForm : public QMainWindow
     TTargetTable targets_;
     std::unique_ptr<TGridTargetNames> targetNames_;
     std::unique_ptr<TIniFile> iniFile_;
+    PreviewCache *previewCache_ = nullptr;
+    std::chrono::steady_clock::time_point lastFileChange_;
+    double dwellMilliseconds_ = 0;
     bool activated_ = false;
     int clientHeight_ = 311;
     int outerWidth_ = 545;

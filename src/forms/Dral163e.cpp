@@ -8,7 +8,7 @@
 #include <QStyle>
 
 #include "core/FileOps.h"
-#include "forms/LabelEffect.h"
+#include "forms/toolkit/TLabelEffect.h"
 #include "forms/toolkit/WindowsFont.h"
 
 TAboutBox *AboutBox = nullptr;

@@ -7,8 +7,8 @@
 #include <QStyle>
 
 #include "forms/Dral165e.h"
-#include "forms/RadioGroup.h"
 #include "forms/toolkit/TDirectoryListBox.h"
+#include "forms/toolkit/TRadioGroup.h"
 #include "forms/toolkit/WindowsFont.h"
 
 TRelocSetup *RelocSetup = nullptr;

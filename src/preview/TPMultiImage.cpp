@@ -6,6 +6,7 @@
 
 #include "preview/ImageLibProgress.h"
 #include "preview/ImageLoader.h"
+#include "preview/ViewLoad.h"
 
 TPMultiImage::TPMultiImage(QWidget *parent) : QWidget(parent)
 {
@@ -17,8 +18,12 @@ TPMultiImage::~TPMultiImage() = default;
 void TPMultiImage::SetImageName(const std::string &path)
 {
     imageName_ = path;
-    const QSize target(qRound(width() * devicePixelRatioF()), qRound(height() * devicePixelRatioF()));
-    ImageLoad load = LoadImageFile(path, target, ImageLibProgress);
+    const uint64_t generation = ++loadGeneration_;
+    ViewLoad viewLoad = LoadForView(path, LoadTarget(), ImageLibProgress, previewCache_);
+    // Another load of this view ran inside this one's progress reports: the newer picture stands.
+    if (generation != loadGeneration_)
+        return;
+    ImageLoad &load = viewLoad.load;
     lastLoadSucceeded_ = load.kind == LoadKind::Completed;
     picture_ = std::move(load.picture);
     if (load.kind != LoadKind::Missing && load.kind != LoadKind::Exception) {
@@ -27,11 +32,17 @@ void TPMultiImage::SetImageName(const std::string &path)
         imageFileSize_ = load.fileSize;
     }
     update();
-    // The busy state ends before the message box, so that the window is usable behind it.
-    if (load.unfinishedProgress && ImageLibLoadEnded)
+    // The busy state ends before the message box, so that the window is usable behind it. A picture read
+    // ahead reported nothing; it leaves the window idle as a read's closing report would.
+    if ((load.unfinishedProgress || viewLoad.readAhead) && ImageLibLoadEnded)
         ImageLibLoadEnded();
     if (load.kind == LoadKind::Failed && ImageLibInformation)
         ImageLibInformation(load.message);
+}
+
+QSize TPMultiImage::LoadTarget() const
+{
+    return {qRound(width() * devicePixelRatioF()), qRound(height() * devicePixelRatioF())};
 }
 
 void TPMultiImage::SetPicture(const QImage &picture)

@@ -10,6 +10,8 @@
 
 #include "preview/TImageReadRes.h"
 
+class PreviewCache;
+
 // The image view: loads an image file at the size it is shown, paints it with the stretch rule and draws
 // a text with a shadow over it.
 //
@@ -27,6 +29,12 @@ class TPMultiImage : public QWidget
     // never shortened.
     void SetImageName(const std::string &path);
     const std::string &ImageName() const { return imageName_; }
+
+    // Pictures read ahead for this view; loads take a ready one at once and keep what they read. The cache
+    // stays owned by the caller and must outlive the view's loads; null (the default) reads every time.
+    void SetPreviewCache(PreviewCache *cache) { previewCache_ = cache; }
+    // The size in device pixels that loads read at: the view's size times the screen's scale.
+    QSize LoadTarget() const;
 
     int32_t ImageWidth() const { return imageWidth_; }
     int32_t ImageHeight() const { return imageHeight_; }
@@ -73,6 +81,9 @@ class TPMultiImage : public QWidget
 
   private:
     std::string imageName_;
+    PreviewCache *previewCache_ = nullptr;
+    // Counts loads, so that a load that ends after a newer one of this view began is dropped.
+    uint64_t loadGeneration_ = 0;
     int32_t imageWidth_ = 0;
     int32_t imageHeight_ = 0;
     int64_t imageFileSize_ = 0;

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "base/TempFile.h"
-#include "settings/TestFiles.h"
+#include "support/TestFiles.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/TestFiles.h"
+#include "support/TestFiles.h"
 
 namespace {
 

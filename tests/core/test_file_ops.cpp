@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "core/FileErrors.h"
-#include "settings/TestFiles.h"
+#include "support/TestFiles.h"
 
 using testfiles::listDir;
 using testfiles::readFile;
@@ -60,7 +60,7 @@ TEST(CopyFile, WritesWhereTheKernelResolvesALinkFollowedByDotDot)
     TempDir dir;
     for (const char *sub : {"a", "a/photos", "b", "b/c", "b/photos"})
         std::filesystem::create_directory(dir / sub);
-    ::symlink((dir / "b/c").c_str(), (dir / "a/lnk").c_str());
+    ASSERT_EQ(::symlink((dir / "b/c").c_str(), (dir / "a/lnk").c_str()), 0);
     writeFile(dir / "x.jpg", "incoming");
     writeFile(dir / "a/photos/x.jpg", "unchecked photo");
     CopyFile(dir / "x.jpg", dir / "a/lnk/../photos");

@@ -3,7 +3,7 @@
 #include <array>
 #include <gtest/gtest.h>
 
-#include "settings/TestFiles.h"
+#include "support/TestFiles.h"
 
 using testfiles::readFile;
 using testfiles::TempDir;

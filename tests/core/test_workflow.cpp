@@ -181,12 +181,12 @@ TEST_F(TWorkflowTest, OverwriteRunsAgainUntilTheOldFileIsGone)
 // valid!". Either way nothing is recorded or touched.
 TEST_F(TWorkflowTest, TargetDirectoryGuards)
 {
-    ::symlink(Src.c_str(), (Root / "link").c_str());
+    ASSERT_EQ(::symlink(Src.c_str(), (Root / "link").c_str()), 0);
     // Through "away", the kernel reaches Root/elsewhere; written out without the link, the same text names
     // Src.
     ::mkdir((Root / "elsewhere").c_str(), 0755);
     ::mkdir((Root / "elsewhere/deep").c_str(), 0755);
-    ::symlink((Root / "elsewhere/deep").c_str(), (Src + "/away").c_str());
+    ASSERT_EQ(::symlink((Root / "elsewhere/deep").c_str(), (Src + "/away").c_str()), 0);
     WriteFile(Root / "plainfile", "x");
     struct TGuardCase
     {
@@ -208,7 +208,7 @@ TEST_F(TWorkflowTest, TargetDirectoryGuards)
         {Root / "plainfile", InvalidDirectoryWarning, TWarningButton::Ok},
     };
     const std::string cwd = std::filesystem::current_path().string();
-    ::chdir(Src.c_str());
+    ASSERT_EQ(::chdir(Src.c_str()), 0);
     for (bool move : {false, true}) {
         for (const TGuardCase &c : cases) {
             SCOPED_TRACE(c.Target + (move ? " move" : " copy"));
@@ -224,7 +224,7 @@ TEST_F(TWorkflowTest, TargetDirectoryGuards)
             EXPECT_EQ(Holds(Src + "/b.jpg"), "incoming");
         }
     }
-    ::chdir(cwd.c_str());
+    ASSERT_EQ(::chdir(cwd.c_str()), 0);
     EXPECT_EQ(Statistics.TotalFilesTransfered, 0);
     EXPECT_EQ(Window.Label7, "# Transfered:");
     EXPECT_EQ(Window.Refreshes, 0);
@@ -292,7 +292,7 @@ TEST(TWorkflow, RefusedDeletionIsReportedAndNotRecorded)
 TEST_F(TWorkflowTest, OverwriteReplacesTheOldNameOnly)
 {
     WriteFile(Root / "elsewhere.jpg", Old);
-    ::symlink((Root / "elsewhere.jpg").c_str(), (Target + "/b.jpg").c_str());
+    ASSERT_EQ(::symlink((Root / "elsewhere.jpg").c_str(), (Target + "/b.jpg").c_str()), 0);
     Window.Answers = {{6, ""}};
     Workflow.StringGrid1Click();
     struct stat st

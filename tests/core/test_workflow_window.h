@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/WorkflowWindow.h"
+#include "support/TestFiles.h"
 
 // The window side of the workflow for tests: a file list that reads the real directory (regular files,
 // no dot-files, sorted by name), a preview that takes the length of the file it is given, the three
@@ -114,40 +115,14 @@ class TFakeWorkflowWindow : public IWorkflowWindow
 };
 
 // A fresh directory under the system's temporary directory, removed with everything in it.
-class TTempDir
+class TTempDir : public testfiles::TempDir
 {
   public:
-    TTempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "dralvo-flow-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TTempDir()
-    {
-        std::error_code ec;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(path_, ec);
-    }
-    TTempDir(const TTempDir &) = delete;
-    TTempDir &operator=(const TTempDir &) = delete;
-    const std::string &Path() const { return path_; }
-    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
+    const std::string &Path() const { return path(); }
 };
 
-inline void WriteFile(const std::string &path, const std::string &content)
-{
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-inline std::string ReadFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline constexpr auto *WriteFile = &testfiles::writeFile;
+inline constexpr auto *ReadFile = &testfiles::readFile;
 
 inline bool Exists(const std::string &path)
 {

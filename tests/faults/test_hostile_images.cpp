@@ -13,6 +13,7 @@
 #include "preview/BusyState.h"
 #include "preview/ImageLibProgress.h"
 #include "preview/TPMultiImage.h"
+#include "support/ScopedRestore.h"
 
 namespace {
 
@@ -175,25 +176,24 @@ TEST(HostileImages, NoCrashNoRunawayMemoryAndTheBusyStateEnds)
     const rlimit limit{3ul << 30, 3ul << 30};
     ASSERT_EQ(::setrlimit(RLIMIT_AS, &limit), 0);
 #endif
-    // Each format as ImageMagick writes it: a photo-like gradient with noise, so that every reader has
-    // real work to do.
+    // Each format as ImageMagick writes it (a photo-like gradient with noise, so that every reader has real
+    // work to do), kept under tests/data so that the variants below are the same bytes in every run:
+    //   convert -seed 7 -size 96x64 gradient:navy-orange -attenuate 0.4 +noise Gaussian -strip original.<ext>
+    const char *data = std::getenv("DRALVO_TEST_DATA");
+    const std::string dataDir = data ? data : "tests/data";
     const char *const formats[] = {"jpg", "gif", "bmp", "pcx", "png", "tif"};
     std::map<std::string, std::string> originals;
     for (const char *format : formats) {
-        const std::string path = scratch.Path() + "/original." + format;
-        const std::string command =
-            "convert -seed 7 -size 96x64 gradient:navy-orange -attenuate 0.4 +noise Gaussian '" + path +
-            "' 2>/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << "ImageMagick's convert is needed: " << command;
-        originals[format] = ReadFileBytes(path).value_or(std::string());
-        ASSERT_FALSE(originals[format].empty());
+        originals[format] = ReadFileBytes(dataDir + "/hostile/original." + format).value_or(std::string());
+        ASSERT_FALSE(originals[format].empty()) << format;
     }
 
     TBusyWindow busy;
-    ImageLibProgress = [&](int16_t percent) { return DecodeProgressStep(busy, percent); };
-    ImageLibLoadEnded = [&] { EndUnfinishedLoad(busy); };
+    const testsupport::TScopedHook progress(
+        ImageLibProgress, [&](int16_t percent) { return DecodeProgressStep(busy, percent); });
+    const testsupport::TScopedHook loadEnded(ImageLibLoadEnded, [&] { EndUnfinishedLoad(busy); });
     int messages = 0;
-    ImageLibInformation = [&](const QString &) { ++messages; };
+    const testsupport::TScopedHook information(ImageLibInformation, [&](const QString &) { ++messages; });
 
     TPMultiImage view;
     view.resize(185, 185);
@@ -242,8 +242,7 @@ TEST(HostileImages, NoCrashNoRunawayMemoryAndTheBusyStateEnds)
         }
     }
     // Inputs the fuzzers found, kept as they were found. Those named "-fails" must end as a failed read.
-    const char *data = std::getenv("DRALVO_TEST_DATA");
-    const std::string corpus = std::string(data ? data : "tests/data") + "/corpus";
+    const std::string corpus = dataDir + "/corpus";
     for (const std::string &name : ListDirectory(corpus)) {
         SCOPED_TRACE(name);
         view.SetImageName(corpus + "/" + name);
@@ -260,8 +259,6 @@ TEST(HostileImages, NoCrashNoRunawayMemoryAndTheBusyStateEnds)
         "memory %ld KiB above the start\n",
         loads, completed, messages, MaxRssKiB() - baseline);
     EXPECT_GT(busy.Reports, loads) << "the progress hook was hardly driven";
-    ImageLibProgress = nullptr;
-    ImageLibLoadEnded = nullptr;
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "forms/toolkit/TFileListBox.h"
 #include "preview/ImageLibProgress.h"
 #include "preview/TPMultiImage.h"
+#include "support/ScopedRestore.h"
 
 namespace {
 
@@ -95,9 +96,10 @@ std::string MakeDeepDirectory(const std::string &base)
 
 TEST(OddNames, ListedPreviewedMovedAcrossFileSystemsAndDeleted)
 {
-    ImageLibProgress = nullptr;
+    const testsupport::TScopedHook noProgress(ImageLibProgress, nullptr);
     std::vector<QString> messages;
-    ImageLibInformation = [&](const QString &text) { messages.push_back(text); };
+    const testsupport::TScopedHook information(ImageLibInformation,
+                                               [&](const QString &text) { messages.push_back(text); });
 
     TScratchDir scratch;
     TScratchDir other(FastScratchBase());

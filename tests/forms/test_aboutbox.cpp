@@ -14,12 +14,12 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
-#include "core/FileOps.h"
 #include "forms/Dral161e.h"
 #include "forms/Dral163e.h"
-#include "forms/LabelEffect.h"
 #include "forms/toolkit/TDriveComboBox.h"
+#include "forms/toolkit/TLabelEffect.h"
 #include "settings/DecimalSeparator.h"
+#include "support/ScopedRestore.h"
 #include "test_browser_answer.h"
 
 namespace {
@@ -42,11 +42,7 @@ class AboutBoxTest : public ::testing::Test
 {
   protected:
     void SetUp() override { AboutBox = &Box; }
-    void TearDown() override
-    {
-        AboutBox = nullptr;
-        AboutBoxDiskFree = [](const std::string &path) { return DiskFree(path); };
-    }
+    void TearDown() override { AboutBox = nullptr; }
 
     // Runs About1Click, closing the box with its OK button once it is shown.
     void ShowAbout()
@@ -139,10 +135,10 @@ TEST_F(AboutBoxTest, FreeSpaceLabelAndItsColour)
     const QString drive = QString::fromLocal8Bit(Main.DriveComboBox1->Drive());
     for (const FreeSpaceCase &c : FreeSpaceCases) {
         std::string askedFor;
-        AboutBoxDiskFree = [&](const std::string &path) {
+        const testsupport::TScopedHook diskFree(AboutBoxDiskFree, [&](const std::string &path) {
             askedFor = path;
             return c.FreeBytes;
-        };
+        });
         ShowAbout();
         EXPECT_EQ(askedFor, ".");
         EXPECT_EQ(Box.Label1->text(),

@@ -1,10 +1,12 @@
 // The main window on real files: layout rules, the information labels after a real decode, the key
 // handler, the busy state driven through the progress hook, and the settings read at creation and written
 // at close, with the settings file in a temporary XDG_CONFIG_HOME.
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
+#include <QWindow>
 
 #include "forms/Dral161e.h"
 #include "forms/toolkit/TApplication.h"
@@ -30,28 +34,27 @@
 #include "forms/toolkit/TStringGrid.h"
 #include "preview/ImageLibProgress.h"
 #include "preview/TPMultiImage.h"
+#include "support/ScopedRestore.h"
+#include "support/TestFiles.h"
 
 namespace {
 
-std::string ReadFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testfiles::readFile;
+using testfiles::writeFile;
 
-void WriteFile(const std::string &path, const std::string &text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// The main window with the delete handler counted (the workflow behind it is tested on its own).
+// The main window with the delete handler counted (the workflow behind it is tested on its own); with
+// realDelete it also deletes.
 class CountingMainForm : public TMainForm
 {
   public:
     int deletes = 0;
-    void DeleteClick() override { ++deletes; }
+    bool realDelete = false;
+    void DeleteClick() override
+    {
+        ++deletes;
+        if (realDelete)
+            TMainForm::DeleteClick();
+    }
 };
 
 class MainFormTest : public ::testing::Test
@@ -66,22 +69,17 @@ class MainFormTest : public ::testing::Test
         for (const std::string &dir : {home, config, config + "/dralvo", pics})
             ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
         iniPath = config + "/dralvo/DRAL16.INI";
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        homeEnv.emplace("HOME", home);
+        configEnv.emplace("XDG_CONFIG_HOME", config);
         char *cwd = ::getcwd(nullptr, 0);
         oldCwd = cwd;
         std::free(cwd);
         TApplication::ResetTerminated();
-        TApplication::ShowExceptionHook = [this](const QString &message) {
-            messages.push_back(message.toStdString());
-        };
-        ImageLibInformation = [this](const QString &text) { messages.push_back(text.toStdString()); };
     }
 
     void TearDown() override
     {
         form.reset();
-        TApplication::ShowExceptionHook = nullptr;
         ASSERT_EQ(::chdir(oldCwd.c_str()), 0);
     }
 
@@ -104,18 +102,44 @@ class MainFormTest : public ::testing::Test
         const std::string path = pics + "/" + name;
         ASSERT_TRUE(image.save(QString::fromStdString(path), "JPEG", 20));
         if (padTo != 0) {
-            std::string bytes = ReadFile(path);
+            std::string bytes = readFile(path);
             ASSERT_LE(bytes.size(), padTo);
             bytes.resize(padTo, '\0'); // bytes after the end marker are ignored by readers
-            WriteFile(path, bytes);
+            writeFile(path, bytes);
         }
     }
 
     int ClientHeight() const { return form->centralWidget()->height(); }
 
+    // The photos left in pics.
+    int PhotosLeft() const
+    {
+        int count = 0;
+        for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(pics))
+            ++count;
+        return count;
+    }
+
+    // Presses a key as the user does: through the window that has the keyboard, so that shortcuts, popups
+    // and the focused control all see it in their order. (When a popup closes, the offscreen platform
+    // leaves the keyboard with no window or with the closed one; a desktop gives it back to the main
+    // window.)
+    void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWindow *window = QGuiApplication::focusWindow();
+        QTest::keyClick(window && window->isVisible() ? window : form->windowHandle(), key, modifiers);
+        QApplication::processEvents();
+    }
+
     QTemporaryDir tmp;
     std::string home, config, pics, iniPath, oldCwd;
     std::vector<std::string> messages;
+    std::optional<testsupport::TScopedEnv> homeEnv, configEnv;
+    const testsupport::TScopedHook<decltype(TApplication::ShowExceptionHook)> showException{
+        TApplication::ShowExceptionHook,
+        [this](const QString &message) { messages.push_back(message.toStdString()); }};
+    const testsupport::TScopedHook<decltype(ImageLibInformation)> information{
+        ImageLibInformation, [this](const QString &text) { messages.push_back(text.toStdString()); }};
     std::unique_ptr<CountingMainForm> form;
 };
 
@@ -133,7 +157,7 @@ TEST_F(MainFormTest, LayoutRulesFromTheOptions)
         {"Use Targets=1\nExtended File Formats=1\n", 265, 545, "*.jpg;*.gif;*.bmp;*.pcx;*.png;*.tif"},
     };
     for (const auto &c : cases) {
-        WriteFile(iniPath, std::string("[Options]\n") + c.options);
+        writeFile(iniPath, std::string("[Options]\n") + c.options);
         Create();
         EXPECT_EQ(ClientHeight(), c.clientHeight) << c.options;
         EXPECT_EQ(form->frameGeometry().width(), c.outerWidth) << c.options;
@@ -164,8 +188,8 @@ TEST_F(MainFormTest, LayoutRulesFromTheOptions)
 TEST_F(MainFormTest, ExtendedFormatsAddFilesAtOnce)
 {
     for (const char *name : {"a.jpg", "b.BMP", "c.pcx", "d.png", "e.tif", "f.txt"})
-        WriteFile(pics + "/" + name, "x");
-    WriteFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
+        writeFile(pics + "/" + name, "x");
+    writeFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
     Create();
     EXPECT_EQ(form->FileListBox1->Count(), 1);
     form->Extendedfileformats1Click();
@@ -183,9 +207,9 @@ TEST_F(MainFormTest, AllImageFormatsListsEveryReadableFile)
                                  "v.pef",  "w.srw",  "x.3fr",  "y.iiq",  "z.erf",  "za.kdc", "zb.mrw",
                                  "zc.x3f", "zd.bmp", "ze.pcx", "zf.png", "zg.tif", "zh.gif"};
     for (const char *name : names)
-        WriteFile(pics + "/" + name, "x");
-    WriteFile(pics + "/skip.txt", "x");
-    WriteFile(iniPath, "[Options]\nAll Image Formats=1\n[Other]\nCurrent Directory=" + pics + "\n");
+        writeFile(pics + "/" + name, "x");
+    writeFile(pics + "/skip.txt", "x");
+    writeFile(iniPath, "[Options]\nAll Image Formats=1\n[Other]\nCurrent Directory=" + pics + "\n");
     Create();
     EXPECT_EQ(form->Options1->actions().size(), 6); // the four options, a line, the fifth
     EXPECT_TRUE(form->Options1->actions()[4]->isSeparator());
@@ -202,7 +226,7 @@ TEST_F(MainFormTest, AllImageFormatsListsEveryReadableFile)
     QApplication::processEvents();
     EXPECT_EQ(form->FileListBox1->Count(), static_cast<int>(std::size(names)));
     ASSERT_TRUE(form->close());
-    const std::string ini = ReadFile(iniPath);
+    const std::string ini = readFile(iniPath);
     EXPECT_NE(ini.find("All Image Formats=1\n"), std::string::npos) << ini;
 }
 
@@ -210,12 +234,12 @@ TEST_F(MainFormTest, LabelsDescribeTheSelectedImage)
 {
     SaveJpeg("big.jpg", 640, 480);
     SaveJpeg("small.jpg", 16, 12, 2047);
-    WriteFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
+    writeFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
     Create();
     ASSERT_EQ(form->DirectoryListBox1->Directory(), pics);
     EXPECT_EQ(form->Label1->text(), QStringLiteral("Total images: 2"));
 
-    const auto bigSize = static_cast<long>(ReadFile(pics + "/big.jpg").size());
+    const auto bigSize = static_cast<long>(readFile(pics + "/big.jpg").size());
     const struct
     {
         int index;
@@ -244,8 +268,8 @@ TEST_F(MainFormTest, LabelsDescribeTheSelectedImage)
 
 TEST_F(MainFormTest, KeyHandlerDeletesRefreshesAndIgnoresWhileBusy)
 {
-    WriteFile(pics + "/one.jpg", "x");
-    WriteFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
+    writeFile(pics + "/one.jpg", "x");
+    writeFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
     Create();
     const struct
     {
@@ -260,7 +284,7 @@ TEST_F(MainFormTest, KeyHandlerDeletesRefreshesAndIgnoresWhileBusy)
                  {65, false, 0, false}};
     int fileNumber = 0;
     for (const auto &c : cases) {
-        WriteFile(pics + "/new" + std::to_string(++fileNumber) + ".jpg", "x");
+        writeFile(pics + "/new" + std::to_string(++fileNumber) + ".jpg", "x");
         const int countBefore = form->FileListBox1->Count();
         form->deletes = 0;
         form->Gauge1->setVisible(c.busy);
@@ -281,6 +305,116 @@ TEST_F(MainFormTest, KeyHandlerDeletesRefreshesAndIgnoresWhileBusy)
     form->Delete->setEnabled(false);
     QTest::keyClick(form->FileListBox1, Qt::Key_Escape);
     EXPECT_EQ(form->deletes, 2);
+}
+
+// Esc clicks the Delete button from every control of the window, and an Esc that closes a popup (the drive
+// box's list, a menu, the menu bar's keyboard mode, a tooltip) closes it and deletes nothing.
+TEST_F(MainFormTest, EscDeletesUnlessItClosesAPopup)
+{
+    for (int i = 0; i < 30; ++i)
+        SaveJpeg("photo" + std::to_string(100 + i) + ".jpg", 8, 8);
+    writeFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
+    CountingMainForm &window = Create();
+    window.realDelete = true;
+    window.activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(window.isActiveWindow());
+
+    const std::pair<const char *, QWidget *> controls[] = {
+        {"drive box", window.DriveComboBox1}, {"directory list", window.DirectoryListBox1},
+        {"file list", window.FileListBox1},   {"Delete", window.Delete},
+        {"grid", window.StringGrid1},
+    };
+    // The first photo selected and previewed (which gives the file list the focus), then the focus put on
+    // the control.
+    const auto focus = [&](QWidget *control) {
+        window.FileListBox1->SetItemIndex(0);
+        window.FileListBox1Change();
+        window.activateWindow();
+        control->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), control);
+    };
+    for (const auto &[name, control] : controls) {
+        SCOPED_TRACE(name);
+        focus(control);
+        const int before = PhotosLeft();
+        PressKey(Qt::Key_Escape);
+        EXPECT_EQ(PhotosLeft(), before - 1);
+    }
+
+    const std::pair<const char *, std::function<bool()>> popups[] = {
+        {"drive box's list",
+         [&] {
+             window.DriveComboBox1->setFocus();
+             window.DriveComboBox1->showPopup();
+             return QApplication::activePopupWidget() != nullptr;
+         }},
+        {"File menu",
+         [&] {
+             PressKey(Qt::Key_F, Qt::AltModifier);
+             return QApplication::activePopupWidget() == window.File1;
+         }},
+        {"tooltip",
+         [&] {
+             QToolTip::showText(window.mapToGlobal(QPoint(200, 100)), QStringLiteral("a tip"), &window);
+             return QToolTip::isVisible();
+         }},
+    };
+    for (const auto &[name, control] : controls) {
+        for (const auto &[popupName, open] : popups) {
+            SCOPED_TRACE(std::string(popupName) + " over the " + name);
+            focus(control);
+            ASSERT_TRUE(open());
+            const int before = PhotosLeft();
+            PressKey(Qt::Key_Escape);
+            EXPECT_EQ(PhotosLeft(), before) << "the Esc that closed it deleted a photo";
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+            EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); })); // it fades out
+            // A menu may leave the menu bar in keyboard mode: the Esc that ends it deletes nothing either.
+            for (int tries = 0; tries < 3 && window.menuBar()->activeAction() != nullptr; ++tries) {
+                PressKey(Qt::Key_Escape);
+                EXPECT_EQ(PhotosLeft(), before) << "the Esc that left the menu bar deleted a photo";
+            }
+            PressKey(Qt::Key_Escape);
+            EXPECT_EQ(PhotosLeft(), before - 1);
+        }
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+// After a copy by mouse the keyboard is the file list's: Down shows the next photo and does not move the
+// grid's cell, which would copy the photo again to another target.
+TEST_F(MainFormTest, DownAfterACopyByMouseGoesToTheFileList)
+{
+    SaveJpeg("a.jpg", 8, 8);
+    SaveJpeg("b.jpg", 8, 8);
+    const std::string target1 = tmp.path().toStdString() + "/t1";
+    const std::string target3 = tmp.path().toStdString() + "/t3";
+    for (const std::string &dir : {target1, target3})
+        ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    writeFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n[Options]\nUse Targets=1\n[Targets]\n" +
+                           "Move Files=0\nTarget 1 Directory=" + target1 + "\nTarget 3 Directory=" + target3 +
+                           "\n");
+    CountingMainForm &window = Create();
+    window.activateWindow();
+    window.FileListBox1->setFocus();
+    window.FileListBox1->SetItemIndex(0);
+    window.FileListBox1Change();
+
+    TStringGrid &grid = *window.StringGrid1;
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                      grid.visualRect(grid.model()->index(0, 0)).center());
+    QApplication::processEvents();
+    ASSERT_TRUE(std::filesystem::exists(target1 + "/a.jpg"));
+    EXPECT_EQ(QApplication::focusWidget(), window.FileListBox1);
+
+    PressKey(Qt::Key_Down);
+    EXPECT_EQ(window.FileListBox1->ItemIndex(), 1);
+    EXPECT_EQ(window.PMultiImage1->ImageName(), pics + "/b.jpg");
+    EXPECT_EQ(grid.Row(), 0);
+    EXPECT_FALSE(std::filesystem::exists(target3 + "/a.jpg")) << "Down copied the photo again";
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(MainFormTest, BusyStateFollowsTheProgressHook)
@@ -323,9 +457,9 @@ TEST_F(MainFormTest, BusyStateFollowsTheProgressHook)
 TEST_F(MainFormTest, TruncatedImageDoesNotLeaveTheWindowBusy)
 {
     SaveJpeg("cut.jpg", 800, 600);
-    std::string bytes = ReadFile(pics + "/cut.jpg");
-    WriteFile(pics + "/cut.jpg", bytes.substr(0, bytes.size() / 3));
-    WriteFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
+    std::string bytes = readFile(pics + "/cut.jpg");
+    writeFile(pics + "/cut.jpg", bytes.substr(0, bytes.size() / 3));
+    writeFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
     Create();
     form->FileListBox1->SetItemIndex(0);
     form->FileListBox1Change();
@@ -344,7 +478,7 @@ TEST_F(MainFormTest, ClosingDuringAReadStopsItAndTheProgramEnds)
     QImageWriter writer(QString::fromStdString(pics + "/slow.jpg"), "jpeg");
     writer.setProgressiveScanWrite(true);
     ASSERT_TRUE(writer.write(image));
-    WriteFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
+    writeFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
     Create();
 
     // The close waits in the queue; the read's first report dispatches it.
@@ -357,7 +491,7 @@ TEST_F(MainFormTest, ClosingDuringAReadStopsItAndTheProgramEnds)
     EXPECT_TRUE(form->Gauge1->isHidden());
     EXPECT_TRUE(form->FileListBox1->isEnabled());
     EXPECT_EQ(TApplication::ScreenCursor(), TApplication::crDefault);
-    EXPECT_NE(ReadFile(iniPath).find("Current Directory=" + pics + "\n"), std::string::npos);
+    EXPECT_NE(readFile(iniPath).find("Current Directory=" + pics + "\n"), std::string::npos);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -369,7 +503,7 @@ TEST_F(MainFormTest, FirstRunWritesEveryKeyInWritingOrder)
     EXPECT_EQ(form->StringGrid1->Cells(1, 1), "None");
     ASSERT_TRUE(form->close());
     EXPECT_TRUE(TApplication::Terminated());
-    EXPECT_EQ(ReadFile(iniPath),
+    EXPECT_EQ(readFile(iniPath),
               "[Screen Position]\nTop=100\nLeft=100\n"
               "[Options]\nDelete On Convert=0\nShow Statistics=0\nExtended File Formats=0\n"
               "Use Targets=0\nAll Image Formats=0\n"
@@ -387,7 +521,7 @@ TEST_F(MainFormTest, FirstRunWritesEveryKeyInWritingOrder)
 
 TEST_F(MainFormTest, StoredValuesComeBackAndGoOutAgain)
 {
-    WriteFile(iniPath,
+    writeFile(iniPath,
               "[Screen Position]\nTop=0x78\nLeft=$50\n[Options]\nDelete On Convert=1\n"
               "Show Statistics=1\nUse Targets=2\n[Targets]\nMove Files=1\nTarget 2 Name=\n"
               "Target 3 Name=C\nTarget 3 Directory=/sorted/c\n[Statistics]\nTotal Files Deleted=70000\n"
@@ -412,7 +546,7 @@ TEST_F(MainFormTest, StoredValuesComeBackAndGoOutAgain)
     EXPECT_EQ(form->DirectoryListBox1->Directory(), home);
 
     ASSERT_TRUE(form->close());
-    const std::string text = ReadFile(iniPath);
+    const std::string text = readFile(iniPath);
     for (const char *line :
          {"Top=120\n", "Left=80\n", "Use Targets=1\n", "Total Files Deleted=4464\n",
           "Total Space Deleted=0.5\n", "Target 2 Name=\n", "Target 3 Directory=/sorted/c\n"})
@@ -424,7 +558,7 @@ TEST_F(MainFormTest, RefusedWriteKeepsTheWindowOpenAndClosingAgainWritesAll)
 {
     Create();
     ASSERT_EQ(::rmdir((config + "/dralvo").c_str()), 0);
-    WriteFile(config + "/dralvo", "in the way");
+    writeFile(config + "/dralvo", "in the way");
     EXPECT_FALSE(form->close());
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(TApplication::Terminated());
@@ -434,14 +568,14 @@ TEST_F(MainFormTest, RefusedWriteKeepsTheWindowOpenAndClosingAgainWritesAll)
     ASSERT_EQ(::unlink((config + "/dralvo").c_str()), 0);
     EXPECT_TRUE(form->close());
     EXPECT_TRUE(TApplication::Terminated());
-    const std::string text = ReadFile(iniPath);
+    const std::string text = readFile(iniPath);
     EXPECT_NE(text.find("Top=100\n"), std::string::npos);
     EXPECT_NE(text.find("Target 4 Directory=Undefined\n"), std::string::npos);
 }
 
 TEST_F(MainFormTest, UnconvertibleTotalIsReportedAndNotOverwritten)
 {
-    WriteFile(iniPath,
+    writeFile(iniPath,
               "[Statistics]\nTotal Files Deleted=7\nTotal Space Deleted=2.25MB\n"
               "Total Space Transfered=1.5\n[Options]\nShow Statistics=1\n[Targets]\nTarget 1 Name=A\n");
     Create();
@@ -453,30 +587,52 @@ TEST_F(MainFormTest, UnconvertibleTotalIsReportedAndNotOverwritten)
     EXPECT_EQ(form->Statistics().TotalFilesDeleted, 7);
 
     ASSERT_TRUE(form->close());
-    const std::string text = ReadFile(iniPath);
+    const std::string text = readFile(iniPath);
     for (const char *line : {"Total Space Deleted=2.25MB\n", "Total Space Transfered=1.5\n",
                              "Total Files Deleted=7\n", "Show Statistics=1\n", "Target 1 Name=A\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 
-TEST_F(MainFormTest, HelpContentsOpensTheFileBesideTheProgram)
+// Help, Contents hands the page beside the program to the desktop's opener; a missing page, an opener that
+// cannot open it, and no opener at all each give a message that names the page.
+TEST_F(MainFormTest, HelpContentsOpensThePageOrSaysWhyNot)
 {
     Create();
-    QString opened;
-    TApplication::OpenDocumentHook = [&](const QString &path) {
-        opened = path;
-        return true;
+    const std::string bin = tmp.path().toStdString() + "/bin";
+    ASSERT_EQ(::mkdir(bin.c_str(), 0755), 0);
+    // The desktop's opener, as xdg-open answers: 0 when a program showed the page, 3 when none can.
+    const auto installOpener = [&](int exitCode) {
+        writeFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + bin + "/opened'\nexit " +
+                                         std::to_string(exitCode) + "\n");
+        ASSERT_EQ(::chmod((bin + "/xdg-open").c_str(), 0755), 0);
+        ::unlink((bin + "/opened").c_str());
     };
-    TApplication::SetHelpFile(home + "/dralvo16.html");
-    form->Contents1Click();
-    EXPECT_TRUE(opened.isEmpty());
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("was not found"), std::string::npos);
+    const testsupport::TScopedEnv path("PATH", bin);
+    const std::string page = home + "/dralvo16.html";
+    TApplication::SetHelpFile(page);
 
-    WriteFile(home + "/dralvo16.html", "<html></html>");
     form->Contents1Click();
-    EXPECT_EQ(opened.toStdString(), home + "/dralvo16.html");
-    TApplication::OpenDocumentHook = nullptr;
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "The help file " + page + " was not found.");
+    messages.clear();
+
+    writeFile(page, "<html></html>");
+    installOpener(0);
+    form->Contents1Click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readFile(bin + "/opened") == page; }, 10000));
+
+    installOpener(3);
+    form->Contents1Click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }, 10000));
+    ASSERT_EQ(messages.size(), 1u) << "the opener that showed the page was taken for a failure";
+    EXPECT_EQ(messages[0], "No program is set up to show the help file " + page);
+    EXPECT_EQ(readFile(bin + "/opened"), page);
+
+    ::unlink((bin + "/xdg-open").c_str());
+    messages.clear();
+    form->Contents1Click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }, 10000));
+    EXPECT_EQ(messages, std::vector<std::string>{"No program is set up to show the help file " + page});
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "forms/toolkit/TFileListBox.h"
 #include "preview/ImageLibProgress.h"
 #include "preview/TPMultiImage.h"
+#include "support/ScopedRestore.h"
 
 namespace {
 
@@ -30,10 +31,11 @@ struct TOverFormTest : ::testing::Test
     TOverForm Form;
     std::string Incoming;
     std::string Garbage;
+    const testsupport::TScopedHook<decltype(ImageLibInformation)> Quiet{ImageLibInformation,
+                                                                        [](const QString &) {}};
 
     void SetUp() override
     {
-        ImageLibInformation = [](const QString &) {};
         ASSERT_TRUE(Dir.isValid());
         QImage image(64, 48, QImage::Format_RGB32);
         image.fill(Qt::green);

@@ -1,4 +1,4 @@
-#include "forms/MainFormWorkflow.h"
+#include "forms/Dral161eWorkflow.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +17,7 @@
 #include "forms/toolkit/TDirectoryListBox.h"
 #include "forms/toolkit/TFileListBox.h"
 #include "preview/TPMultiImage.h"
+#include "support/ScopedRestore.h"
 
 namespace {
 
@@ -32,6 +33,13 @@ struct TMainFormWorkflowTest : ::testing::Test
     TOverForm Over{&Main};
     std::vector<QString> Warnings;
     std::vector<QString> Errors;
+    const testsupport::TScopedHook<decltype(MessageDlgHook)> AnswerWarnings{
+        MessageDlgHook, [this](const QString &text, TMsgDlgType, TMsgDlgBtn) {
+            Warnings.push_back(text);
+            return 1;
+        }};
+    const testsupport::TScopedHook<decltype(TApplication::ShowExceptionHook)> CollectErrors{
+        TApplication::ShowExceptionHook, [this](const QString &message) { Errors.push_back(message); }};
 
     static void SavePng(const QString &path, int width, int height)
     {
@@ -47,21 +55,11 @@ struct TMainFormWorkflowTest : ::testing::Test
         SavePng(Src + QStringLiteral("/a.png"), 40, 30);
         SavePng(Src + QStringLiteral("/b.png"), 8, 8);
         SavePng(Target + QStringLiteral("/a.png"), 20, 10);
-        MessageDlgHook = [this](const QString &text, TMsgDlgType, TMsgDlgBtn) {
-            Warnings.push_back(text);
-            return 1;
-        };
-        TApplication::ShowExceptionHook = [this](const QString &message) { Errors.push_back(message); };
         Main.setGeometry(100, 120, 545, 311);
         Main.DirectoryListBox1->SetDirectory(Src.toStdString());
         Main.FileListBox1->SetItemIndex(0);
         Main.FileListBox1Change();
         Main.Targets().SetDirectory(1, Target.toStdString());
-    }
-    void TearDown() override
-    {
-        MessageDlgHook = nullptr;
-        TApplication::ShowExceptionHook = nullptr;
     }
 };
 

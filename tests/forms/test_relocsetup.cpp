@@ -14,8 +14,8 @@
 #include "forms/Dral161e.h"
 #include "forms/Dral164e.h"
 #include "forms/Dral165e.h"
-#include "forms/RadioGroup.h"
 #include "forms/toolkit/TDirectoryListBox.h"
+#include "forms/toolkit/TRadioGroup.h"
 #include "forms/toolkit/TStringGrid.h"
 #include "test_browser_answer.h"
 

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
+#include <QWindow>
 
 #include "forms/toolkit/MessageDlg.h"
 #include "forms/toolkit/TApplication.h"
@@ -14,6 +17,7 @@
 #include "forms/toolkit/TGauge.h"
 #include "forms/toolkit/TStringGrid.h"
 #include "forms/toolkit/VirtualKey.h"
+#include "support/ScopedRestore.h"
 
 namespace {
 
@@ -95,6 +99,46 @@ TEST(TForm, EscAndEnterDoNothingWithoutCancelOrDefaultButton)
     EXPECT_EQ(result, mrNo);
 }
 
+// An Esc that closes a drop-down list or a tooltip closes only that; the next one cancels the dialog.
+TEST(TForm, EscThatClosesAPopupLeavesTheDialogUp)
+{
+    TForm form;
+    auto *combo = new QComboBox(&form);
+    combo->addItems({QStringLiteral("/"), QStringLiteral("/home")});
+    auto *cancel = new TBitBtn(QStringLiteral("Cancel"), &form);
+    cancel->SetKind(TBitBtnKind::bkCancel);
+    cancel->move(0, 40);
+    // As the user presses it: through the window that has the keyboard (the dialog once a popup has
+    // closed, which the offscreen platform does not give back by itself).
+    const auto pressEsc = [&] {
+        QWindow *window = QGuiApplication::focusWindow();
+        QTest::keyClick(window && window->isVisible() ? window : form.windowHandle(), Qt::Key_Escape);
+        QApplication::processEvents();
+    };
+    const std::pair<const char *, std::function<void()>> popups[] = {
+        {"drop-down list", [&] { combo->showPopup(); }},
+        {"tooltip",
+         [&] { QToolTip::showText(form.mapToGlobal(QPoint(10, 10)), QStringLiteral("tip"), &form); }},
+    };
+    for (const auto &[what, open] : popups) {
+        const int result = RunModal(form, [&] {
+            form.activateWindow();
+            combo->setFocus();
+            QApplication::processEvents();
+            open();
+            QApplication::processEvents();
+            EXPECT_TRUE(QApplication::activePopupWidget() != nullptr || QToolTip::isVisible()) << what;
+            pressEsc();
+            EXPECT_TRUE(form.isVisible()) << what;
+            EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+            pressEsc();
+            if (form.isVisible()) // a failed check above must not hang the test
+                cancel->click();
+        });
+        EXPECT_EQ(result, mrCancel) << what;
+    }
+}
+
 TEST(TStringGrid, CellsSizesAndClicks)
 {
     TStringGrid grid(2, 2);
@@ -143,16 +187,19 @@ TEST(TGauge, IgnoresEqualAndOutOfRangeValues)
 
 TEST(MessageDlg, HookAnswersAndRealBoxShowsTheButton)
 {
-    QString seen;
-    MessageDlgHook = [&](const QString &text, TMsgDlgType type, TMsgDlgBtn) {
-        seen = text;
-        EXPECT_EQ(type, TMsgDlgType::mtWarning);
-        return mrOk;
-    };
-    EXPECT_EQ(MessageDlg(QStringLiteral("Directory is not valid!"), TMsgDlgType::mtWarning, TMsgDlgBtn::mbOK),
-              mrOk);
-    EXPECT_EQ(seen, QStringLiteral("Directory is not valid!"));
-    MessageDlgHook = nullptr;
+    {
+        QString seen;
+        const testsupport::TScopedHook answer(MessageDlgHook,
+                                              [&](const QString &text, TMsgDlgType type, TMsgDlgBtn) {
+                                                  seen = text;
+                                                  EXPECT_EQ(type, TMsgDlgType::mtWarning);
+                                                  return mrOk;
+                                              });
+        EXPECT_EQ(
+            MessageDlg(QStringLiteral("Directory is not valid!"), TMsgDlgType::mtWarning, TMsgDlgBtn::mbOK),
+            mrOk);
+        EXPECT_EQ(seen, QStringLiteral("Directory is not valid!"));
+    }
 
     // The real box: title, icon and the one button's caption, answered by clicking it.
     QTimer::singleShot(0, [] {

@@ -8,7 +8,7 @@
 #include "settings/SettingsErrors.h"
 #include "settings/SettingsLocation.h"
 #include "settings/SettingsSchema.h"
-#include "settings/TestFiles.h"
+#include "support/TestFiles.h"
 
 using testfiles::readFile;
 using testfiles::TempDir;

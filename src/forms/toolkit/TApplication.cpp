@@ -3,9 +3,8 @@
 #include <sys/stat.h>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMessageBox>
-#include <QUrl>
+#include <QProcess>
 
 namespace TApplication {
 namespace {
@@ -15,7 +14,6 @@ TCursor screenCursor = crDefault;
 } // namespace
 
 std::function<void(const QString &message)> ShowExceptionHook;
-std::function<bool(const QString &path)> OpenDocumentHook;
 
 void SetHelpFile(const std::string &path)
 {
@@ -33,13 +31,36 @@ void HelpContext(int /*context*/)
     };
     if (helpFile.empty() || ::stat(helpFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         throw EHelpFileMissing(helpFile);
-    const QString path = QString::fromLocal8Bit(helpFile);
-    if (OpenDocumentHook) {
-        OpenDocumentHook(path);
-        return;
-    }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        throw std::runtime_error("No program is set up to show the help file " + helpFile);
+    OpenHelpPage(helpFile);
+}
+
+void OpenHelpPage(const std::string &path)
+{
+    // xdg-open answers only once it has tried (and, on some desktops, once the program it started has
+    // ended), so its answer is awaited on the message loop. A launch that merely starts it (the desktop
+    // services' way) reports success even when no program on the desktop can open the page.
+    auto *opener = new QProcess(QCoreApplication::instance());
+    opener->setProgram(QStringLiteral("xdg-open"));
+    opener->setArguments({QString::fromLocal8Bit(path.data(), qsizetype(path.size()))});
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    opener->setStandardInputFile(QProcess::nullDevice());
+    const auto failed = [path] {
+        ShowException(std::runtime_error("No program is set up to show the help file " + path));
+    };
+    QObject::connect(opener, &QProcess::errorOccurred, opener,
+                     [opener, failed](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         opener->deleteLater();
+                         failed();
+                     });
+    QObject::connect(opener, &QProcess::finished, opener,
+                     [opener, failed](int exitCode, QProcess::ExitStatus status) {
+                         opener->deleteLater();
+                         if (status == QProcess::NormalExit && exitCode != 0)
+                             failed();
+                     });
+    opener->start();
 }
 
 bool Terminated()

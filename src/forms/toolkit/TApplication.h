@@ -17,6 +17,10 @@ const std::string &HelpFile();
 // Opens the help file with the desktop's handler. The context number is kept for the call's shape; an
 // HTML help file has no contexts. A missing file raises EHelpFileMissing.
 void HelpContext(int context);
+// Opens the help page at path with the desktop's handler (xdg-open, found in PATH) and returns at once.
+// When no program opens it (no handler, the handler failed, or no xdg-open), ShowException later shows a
+// message that names the path.
+void OpenHelpPage(const std::string &path);
 
 // Set when the main window has closed; the message loop then ends.
 bool Terminated();
@@ -33,9 +37,8 @@ void ShowException(const std::exception &error);
 // Runs fn; an exception it raises is shown by ShowException and goes no further. Returns false then.
 bool Guarded(const std::function<void()> &fn);
 
-// Replaceable for tests: what ShowException shows, and how a help file is opened.
+// Replaceable for tests: what ShowException shows.
 extern std::function<void(const QString &message)> ShowExceptionHook;
-extern std::function<bool(const QString &path)> OpenDocumentHook;
 
 } // namespace TApplication
 

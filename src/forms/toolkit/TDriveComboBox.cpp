@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QScopedValueRollback>
 #include <QStyle>
 
 #include "base/Drives.h"
@@ -13,15 +14,14 @@ TDriveComboBox::TDriveComboBox(QWidget *parent) : QComboBox(parent)
 {
     Reload();
     drive_ = DriveOfPath(ExpandFileName("."), drives_);
-    quiet_ = true;
+    const QScopedValueRollback quiet(quiet_, true);
     setCurrentIndex(static_cast<int>(std::find(drives_.begin(), drives_.end(), drive_) - drives_.begin()));
-    quiet_ = false;
     connect(this, &QComboBox::currentIndexChanged, this, &TDriveComboBox::userPicked);
 }
 
 void TDriveComboBox::Reload()
 {
-    quiet_ = true;
+    const QScopedValueRollback quiet(quiet_, true);
     clear();
     drives_ = MountedDrives();
     if (!drive_.empty() && std::find(drives_.begin(), drives_.end(), drive_) == drives_.end())
@@ -32,7 +32,6 @@ void TDriveComboBox::Reload()
     const auto found = std::find(drives_.begin(), drives_.end(), drive_);
     if (found != drives_.end())
         setCurrentIndex(static_cast<int>(found - drives_.begin()));
-    quiet_ = false;
 }
 
 void TDriveComboBox::SetDrive(const std::string &drive)
@@ -40,16 +39,15 @@ void TDriveComboBox::SetDrive(const std::string &drive)
     if (drive == drive_)
         return;
     auto found = std::find(drives_.begin(), drives_.end(), drive);
-    if (found == drives_.end()) {
-        drives_.push_back(drive);
-        quiet_ = true;
-        addItem(style()->standardIcon(QStyle::SP_DriveHDIcon), QString::fromUtf8(drive));
-        quiet_ = false;
-        found = drives_.end() - 1;
+    {
+        const QScopedValueRollback quiet(quiet_, true);
+        if (found == drives_.end()) {
+            drives_.push_back(drive);
+            addItem(style()->standardIcon(QStyle::SP_DriveHDIcon), QString::fromUtf8(drive));
+            found = drives_.end() - 1;
+        }
+        setCurrentIndex(static_cast<int>(found - drives_.begin()));
     }
-    quiet_ = true;
-    setCurrentIndex(static_cast<int>(found - drives_.begin()));
-    quiet_ = false;
     drive_ = drive;
     if (dirList_ != nullptr)
         dirList_->SetDrive(drive_);

@@ -1,6 +1,7 @@
 #include "forms/toolkit/TFileListBox.h"
 
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 
 #include "base/Drives.h"
 #include "base/Paths.h"
@@ -74,10 +75,11 @@ void TFileListBox::readDirectory()
 {
     std::vector<std::string> names;
     ScanDirectory(directory_, TFileMask(mask_), names);
-    quiet_ = true;
-    model_.SetNames(std::move(names));
-    selectionModel()->clear();
-    quiet_ = false;
+    {
+        const QScopedValueRollback quiet(quiet_, true);
+        model_.SetNames(std::move(names));
+        selectionModel()->clear();
+    }
     fireChange();
 }
 
@@ -95,7 +97,7 @@ int TFileListBox::ItemIndex() const
 
 void TFileListBox::SetItemIndex(int index)
 {
-    quiet_ = true;
+    const QScopedValueRollback quiet(quiet_, true);
     if (index >= 0 && index < Count()) {
         const QModelIndex row = model_.index(index);
         selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
@@ -103,7 +105,6 @@ void TFileListBox::SetItemIndex(int index)
     } else {
         selectionModel()->clear();
     }
-    quiet_ = false;
 }
 
 std::string TFileListBox::FileName() const

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 
+#include "forms/toolkit/CancelKey.h"
 #include "forms/toolkit/TApplication.h"
 #include "forms/toolkit/TBitBtn.h"
 
@@ -10,6 +11,7 @@ TForm::TForm(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);
+    WatchCancelKey();
 }
 
 int TForm::ShowModal()
@@ -71,10 +73,12 @@ void TForm::showEvent(QShowEvent *event)
 void TForm::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == 0) {
-        for (TBitBtn *button : findChildren<TBitBtn *>()) {
-            if (button->Cancel() && button->isVisible()) {
-                button->click(); // does nothing while the button is disabled
-                break;
+        if (IsCancelKey(*event)) {
+            for (TBitBtn *button : findChildren<TBitBtn *>()) {
+                if (button->Cancel() && button->isVisible()) {
+                    button->click(); // does nothing while the button is disabled
+                    break;
+                }
             }
         }
         event->accept();

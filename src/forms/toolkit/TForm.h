@@ -8,7 +8,7 @@ class TBitBtn;
 // which stays readable in ModalResult(); after the program has been asked to terminate it returns 2 at once.
 // A TBitBtn with a non-zero ModalResult sets it when clicked; the close box sets 2. Enter clicks the Default
 // button (unless the focus is on another button); Esc clicks the button marked Cancel and does nothing on a
-// form without one.
+// form without one, nor when it closes a tooltip or an input method's panel (IsCancelKey).
 class TForm : public QDialog
 {
     Q_OBJECT

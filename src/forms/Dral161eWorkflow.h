@@ -14,6 +14,12 @@ class TMainFormWorkflow : public IWorkflowWindow
   public:
     // overForm may be null where no clash can be met (a delete); a clash then throws std::logic_error.
     TMainFormWorkflow(TMainForm &mainForm, TOverForm *overForm) : main_(mainForm), over_(overForm) {}
+    // The transfer goes to this cell instead of the grid's current cell (a target key).
+    void SetTargetCell(int col, int row)
+    {
+        targetCol_ = col;
+        targetRow_ = row;
+    }
 
     std::string CurrentFileName() const override;
     std::string BrowsedDirectory() const override;
@@ -33,6 +39,8 @@ class TMainFormWorkflow : public IWorkflowWindow
   private:
     TMainForm &main_;
     TOverForm *over_ = nullptr;
+    int targetCol_ = -1;
+    int targetRow_ = -1;
 };
 
 // Where the dialog goes so that it lies over the centre of the main window: the main window's Left plus
@@ -42,3 +50,5 @@ int CentredOrigin(int mainOrigin, int mainExtent, int dialogExtent);
 // The two actions as the main window's handlers run them. An error of the copy goes on to the caller.
 void RunDeleteClick(TMainForm &mainForm, TOverForm *overForm);
 void RunStringGrid1Click(TMainForm &mainForm, TOverForm *overForm);
+// The transfer of the current file to the target in cell (col, row), as a click on that cell runs it.
+void RunTransferToTarget(TMainForm &mainForm, TOverForm *overForm, int col, int row);

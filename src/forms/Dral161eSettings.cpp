@@ -9,6 +9,7 @@
 #include "forms/toolkit/TApplication.h"
 #include "forms/toolkit/TDirectoryListBox.h"
 #include "forms/toolkit/TDriveComboBox.h"
+#include "forms/toolkit/TFileListBox.h"
 #include "settings/DecimalSeparator.h"
 #include "settings/SettingsErrors.h"
 #include "settings/SettingsLocation.h"
@@ -27,14 +28,28 @@ std::string ProgramDirectory()
     return path.substr(0, path.rfind('/') + 1);
 }
 
+// The help page: beside the program when it runs from its build directory, in the documentation directory
+// once installed (DRALVO_HELP_FROM_PROGRAM is that directory relative to the program's). A page found in
+// neither place is looked for beside the program, where its absence is reported when help is asked for.
+std::string HelpFilePath()
+{
+    const std::string directory = ProgramDirectory();
+    const std::string beside = directory + "dralvo16.html";
+#ifdef DRALVO_HELP_FROM_PROGRAM
+    const std::string installed = directory + DRALVO_HELP_FROM_PROGRAM "/dralvo16.html";
+    if (::access(beside.c_str(), F_OK) != 0 && ::access(installed.c_str(), F_OK) == 0)
+        return installed;
+#endif
+    return beside;
+}
+
 } // namespace
 
 void TMainForm::FormCreate()
 {
     namespace S = SettingsSchema;
 
-    // The help file lies beside the program.
-    TApplication::SetHelpFile(ProgramDirectory() + "dralvo16.html");
+    TApplication::SetHelpFile(HelpFilePath());
 
     InstallDecodeProgress();
 
@@ -75,13 +90,23 @@ void TMainForm::FormActivate()
         return;
     activated_ = true;
     namespace S = SettingsSchema;
-    const std::string directory = iniFile_->ReadString(S::CurrentDirectory.Section, S::CurrentDirectory.Key,
-                                                       S::DefaultCurrentDirectory());
+    const std::string stored = iniFile_->ReadString(S::CurrentDirectory.Section, S::CurrentDirectory.Key,
+                                                    S::DefaultCurrentDirectory());
+    const std::string &directory = StartDirectory.empty() ? stored : StartDirectory;
     // A directory that cannot be entered is reported; the drive box then stays as it was.
-    TApplication::Guarded([&] {
+    const bool entered = TApplication::Guarded([&] {
         DirectoryListBox1->SetDirectory(directory);
         DriveComboBox1->SetDrive(DirectoryListBox1->Drive());
     });
+    if (!entered || StartFileName.empty())
+        return;
+    for (int index = 0; index < FileListBox1->Count(); ++index) {
+        if (FileListBox1->Item(index) == StartFileName) {
+            FileListBox1->SetItemIndex(index);
+            FileListBox1Change();
+            return;
+        }
+    }
 }
 
 void TMainForm::FormClose()

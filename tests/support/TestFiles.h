@@ -3,11 +3,13 @@
 // Small helpers for tests that work on real files: a temporary directory, whole-file reads and writes,
 // and a child process with a size-limited tmpfs in a private mount namespace (for a full or read-only disk).
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <sched.h>
 #include <sys/mount.h>

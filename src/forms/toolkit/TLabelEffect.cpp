@@ -1,4 +1,4 @@
-#include "forms/LabelEffect.h"
+#include "forms/toolkit/TLabelEffect.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "forms/RadioGroup.h"
+#include "forms/toolkit/TRadioGroup.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "forms/MainFormWorkflow.h"
+#include "forms/Dral161eWorkflow.h"
 
 #include <stdexcept>
 
@@ -9,10 +9,15 @@
 #include "forms/Dral161e.h"
 #include "forms/Dral166e.h"
 #include "forms/toolkit/MessageDlg.h"
+#include "forms/toolkit/TBitBtn.h"
 #include "forms/toolkit/TDirectoryListBox.h"
 #include "forms/toolkit/TFileListBox.h"
 #include "forms/toolkit/TStringGrid.h"
 #include "preview/TPMultiImage.h"
+
+// The workflow reads the duplicate filename dialog's answer as the modal result its buttons leave.
+static_assert(DuplicateDelete == mrNo && DuplicateOverwrite == mrYes && DuplicateRename == mrRetry,
+              "the workflow's answers must be the dialog buttons' modal results");
 
 namespace {
 
@@ -87,12 +92,12 @@ void TMainFormWorkflow::ShowWarning(const std::string &text, TWarningButton butt
 
 int TMainFormWorkflow::GridCol() const
 {
-    return main_.StringGrid1->Col();
+    return targetCol_ >= 0 ? targetCol_ : main_.StringGrid1->Col();
 }
 
 int TMainFormWorkflow::GridRow() const
 {
-    return main_.StringGrid1->Row();
+    return targetRow_ >= 0 ? targetRow_ : main_.StringGrid1->Row();
 }
 
 TDuplicateAnswer TMainFormWorkflow::AskDuplicate(const std::string &clashPath)
@@ -123,5 +128,12 @@ void RunDeleteClick(TMainForm &mainForm, TOverForm *overForm)
 void RunStringGrid1Click(TMainForm &mainForm, TOverForm *overForm)
 {
     TMainFormWorkflow window(mainForm, overForm);
+    TWorkflow(window, mainForm.Statistics(), mainForm.Targets()).StringGrid1Click();
+}
+
+void RunTransferToTarget(TMainForm &mainForm, TOverForm *overForm, int col, int row)
+{
+    TMainFormWorkflow window(mainForm, overForm);
+    window.SetTargetCell(col, row);
     TWorkflow(window, mainForm.Statistics(), mainForm.Targets()).StringGrid1Click();
 }

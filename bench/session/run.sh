@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# A sorting session timed from the outside: the real program and its peers (geeqie, qimgv, nsxiv, feh)
+# under one Xvfb, each driven by XTest key presses over the same folders of 24 MP photos (baseline JPEG,
+# progressive JPEG, PNG), the screen polled by session_driver until the preview settles.
+#
+# Usage: bench/session/run.sh [build dir]      (default: build; builds dral16e2 there)
+# Environment: PHOTOS (presses per session, default 10), DWELL (ms, default 1000), FAST (ms, default 300),
+#              PEERS (default "geeqie qimgv nsxiv feh"), KINDS (default "base prog png").
+# Prints one line per session and a Markdown table at the end.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$root/build}
+cmake --build "$build" -j2 --target dral16e2 >/dev/null
+program=$build/dral16e2
+photos=${PHOTOS:-10}
+dwell=${DWELL:-1000}
+fast=${FAST:-300}
+peers=${PEERS:-geeqie qimgv nsxiv feh}
+kinds=${KINDS:-base prog png}
+work=$(mktemp -d /var/tmp/dralvo-session.XXXXXX)
+xvfb_pid=
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+gcc -O2 -Wall -Wextra -o "$work/driver" "$root/bench/session/session_driver.c" -lX11 -lXext -lXtst
+
+# The photos: one 6000 x 4000 picture per kind, each copy with its own band of colour so that every photo
+# differs on screen; one more than the presses, as each press shows the next photo.
+echo "generating $((photos + 1)) photos of each kind in $work ..." >&2
+convert -size 6000x4000 gradient:orange-navy -attenuate 0.3 +noise Gaussian -depth 8 "$work/base.ppm"
+for kind in $kinds; do
+    mkdir -p "$work/photos-$kind"
+    for i in $(seq 0 "$photos"); do
+        name=$(printf 'photo%03d' "$i")
+        fill="rgb($((i * 23 % 256)),$((i * 71 % 256)),$((255 - i * 37 % 256)))"
+        case $kind in
+        base) out="$name.jpg" opts="-quality 90 -interlace none" ;;
+        prog) out="$name.jpg" opts="-quality 90 -interlace JPEG" ;;
+        png) out="$name.png" opts="-define png:compression-level=3" ;;
+        esac
+        # shellcheck disable=SC2086
+        convert "$work/base.ppm" -fill "$fill" -draw "rectangle 0,0,6000,1600" $opts "$work/photos-$kind/$out"
+    done
+done
+rm -f "$work/base.ppm"
+
+Xvfb :77 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=:77
+sleep 1
+
+# The largest visible window of a process, waited for.
+find_window() {
+    local pid=$1 best= area=0 w
+    for _ in $(seq 1 300); do
+        for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+            eval "$(xdotool getwindowgeometry --shell "$w")"
+            if [ $((WIDTH * HEIGHT)) -gt "$area" ]; then area=$((WIDTH * HEIGHT)) best=$w; fi
+        done
+        [ -n "$best" ] && break
+        sleep 0.1
+    done
+    echo "$best"
+}
+
+# One session: program kind key dwell. Prints "program kind key dwell median max_blocked timeouts".
+session() {
+    local prog=$1 kind=$2 key=$3 pace=$4 dir="$work/run" home="$work/home" win region xkey first
+    rm -rf "$dir" "$home"
+    cp -r "$work/photos-$kind" "$dir"
+    mkdir -p "$home/.config/dralvo"
+    first=$(ls "$dir" | head -1)
+    case $prog in
+    dralvo)
+        printf '[Options]\nExtended File Formats=1\n[Other]\nCurrent Directory=%s\n' "$dir" \
+            >"$home/.config/dralvo/DRAL16.INI"
+        HOME=$home XDG_CONFIG_HOME=$home/.config "$program" >/dev/null 2>&1 &
+        ;;
+    geeqie) HOME=$home geeqie "$dir/$first" >/dev/null 2>&1 & ;;
+    qimgv) HOME=$home qimgv "$dir/$first" >/dev/null 2>&1 & ;;
+    nsxiv) HOME=$home nsxiv -b -g 640x480 "$dir"/* >/dev/null 2>&1 & ;;
+    feh) HOME=$home feh -g 640x480 -Z -. -S filename "$dir" >/dev/null 2>&1 & ;;
+    esac
+    app_pid=$!
+    win=$(find_window "$app_pid")
+    if [ -z "$win" ]; then
+        echo "$prog $kind $key $pace no-window"
+        kill "$app_pid" 2>/dev/null || true
+        wait "$app_pid" 2>/dev/null || true
+        app_pid=
+        return
+    fi
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    if [ "$prog" = dralvo ]; then
+        # The preview lies 40 pixels below the menu bar (client height 265), 168 from the left; a click
+        # on the file list's first entry shows the first photo and puts the focus there.
+        local menu=$((HEIGHT - 265))
+        region="168 $((menu + 40)) 185 185"
+        xdotool mousemove --window "$win" 40 $((menu + 144)) click 1
+    else
+        region="16 16 $((WIDTH - 32)) $((HEIGHT - 32))"
+        xdotool mousemove --window "$win" $((WIDTH / 2)) $((HEIGHT / 2))
+    fi
+    sleep 2
+    case $prog:$key in
+    *:down) xkey=Down ;;
+    dralvo:del | feh:del) xkey=Delete ;;
+    nsxiv:del) xkey=D ;;
+    *:del) xkey= ;;
+    esac
+    case $prog:$key in geeqie:down) xkey=space ;; nsxiv:down) xkey=n ;; feh:down | qimgv:down) xkey=Right ;; esac
+    if [ -z "$xkey" ]; then
+        echo "$prog $kind $key $pace n/a n/a 0"
+    else
+        # shellcheck disable=SC2086
+        "$work/driver" "$win" $region "$xkey" "$photos" "$pace" >"$work/out" || true
+        echo "$prog $kind $key $pace $(awk '/^median/{m=$2} /^max_blocked/{b=$2} /^timeouts/{t=$2} END{print m, b, t}' "$work/out")"
+    fi
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=
+}
+
+results=$work/results
+for kind in $kinds; do
+    for prog in dralvo $peers; do
+        for run in "del $dwell" "down $dwell" "down $fast"; do
+            # shellcheck disable=SC2086
+            session "$prog" "$kind" $run | tee -a "$results"
+        done
+    done
+done
+
+echo
+echo "| program | kind | key | dwell ms | median ms (key -> settled) | max blocked frame ms | timeouts |"
+echo "|---|---|---|---|---|---|---|"
+awk '{printf "| %s | %s | %s | %s | %s | %s | %s |\n", $1, $2, $3, $4, $5, $6, $7}' "$results"
