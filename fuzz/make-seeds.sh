@@ -18,6 +18,9 @@ declare -A variants=(
   [bmp]="-type:Palette -type:TrueColor -type:Bilevel -compress:RLE -type:TrueColorAlpha"
   [pcx]="-type:Palette -type:TrueColor -type:Bilevel -type:Grayscale"
   [png]="-type:Palette -type:Grayscale -interlace:PNG -type:TrueColorAlpha -depth:16"
+  [heic]="-quality:40 -quality:95"
+  [avif]="-quality:40"
+  [webp]="-quality:40 -define:webp:lossless=true -alpha:on"
   [tif]="-compress:None -compress:LZW -compress:RLE -compress:JPEG -type:Palette -define:tiff:tile-geometry=16x16"
 )
 for format in "${!variants[@]}"; do
@@ -25,7 +28,7 @@ for format in "${!variants[@]}"; do
   n=0
   for src in "${sources[@]}"; do
     # shellcheck disable=SC2086
-    convert $src "$out/$format/seed-$n.$format"
+    convert $src "$out/$format/seed-$n.$format" || true
     n=$((n + 1))
     for option in ${variants[$format]}; do
       # "-name:value" becomes "-name value"; a bare "-define:x=y" keeps its value whole.
@@ -36,5 +39,11 @@ for format in "${!variants[@]}"; do
       n=$((n + 1))
     done
   done
+  echo "$format: $(ls "$out/$format" | wc -l) seeds"
+done
+# Formats ImageMagick does not write: small files made once with libtiff and libexif, kept in fuzz/seeds.
+for format in dng exif; do
+  mkdir -p "$out/$format"
+  cp "$(dirname "$0")/seeds/$format/"* "$out/$format/"
   echo "$format: $(ls "$out/$format" | wc -l) seeds"
 done

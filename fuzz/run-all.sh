@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets, makes the seed corpora and runs every image reader's fuzzer, then the
 # settings fuzzer, and prints the executions of each.
 #
-#   fuzz/run-all.sh                      200,000 executions per target (1.2 million across the readers)
+#   fuzz/run-all.sh                      200,000 executions per target (2 million across the ten readers)
 #   FUZZ_RUNS=1000000 fuzz/run-all.sh    longer
 #   FUZZ_SECONDS=3600 fuzz/run-all.sh    one hour per target instead of a count
 #   FUZZ_JOBS=2 fuzz/run-all.sh          two targets at a time (default 1)
@@ -17,19 +17,21 @@ build=${FUZZ_BUILD:-build-fuzz}
 runs=${FUZZ_RUNS:-200000}
 seconds=${FUZZ_SECONDS:-0}
 jobs=${FUZZ_JOBS:-1}
-targets=${FUZZ_TARGETS:-"bmp gif jpg pcx png tif"}
+targets=${FUZZ_TARGETS:-"bmp gif jpg pcx png tif heic avif webp dng"}
 
 if [ "${FUZZ_SKIP_BUILD:-0}" != 1 ]; then
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DDRALVO_FUZZ=ON -DDRALVO_TESTS=OFF -DDRALVO_BENCH=OFF >/dev/null
   names=()
   for t in $targets; do names+=("fuzz_image_$t"); done
-  cmake --build "$build" -j2 --target "${names[@]}" fuzz_settings || exit 1
+  cmake --build "$build" -j2 --target "${names[@]}" fuzz_settings fuzz_exif || exit 1
 fi
 [ -d "$build/seeds" ] || fuzz/make-seeds.sh "$build/seeds" || exit 1
 
 limit=(-runs="$runs")
 [ "$seconds" != 0 ] && limit=(-max_total_time="$seconds")
 mkdir -p "$build/logs"
+
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/fuzz/lsan.supp}
 
 run_one() { # name, seed dir (may be empty)
   local name=$1 seeds=$2
@@ -48,11 +50,12 @@ for t in $targets; do
 done
 wait
 run_one fuzz_settings ""
+run_one fuzz_exif "$build/seeds/exif"
 
 status=0
 total=0
 printf '%-20s %12s %10s  %s\n' target executions exec/s result
-for name in $(for t in $targets; do echo "fuzz_image_$t"; done) fuzz_settings; do
+for name in $(for t in $targets; do echo "fuzz_image_$t"; done) fuzz_settings fuzz_exif; do
   log=$build/logs/$name.log
   n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)

@@ -12,6 +12,7 @@ run=(
   build-essential cmake ninja-build # compiler, dpkg-dev (cpack's shlibdeps), the build
   qt6-base-dev                      # Qt Core, Gui, Widgets and their tools (moc, rcc)
   libjpeg-dev libpng-dev libgif-dev libtiff-dev # the image readers
+  pkg-config libheif-dev libwebp-dev libraw-dev libexif-dev # HEIF/AVIF, WebP, camera raw, EXIF orientation
   fonts-liberation                  # Liberation Sans stands in for the window's Arial and MS Sans Serif
   fonts-dejavu-core                 # the system font where no desktop sets one (Qt needs one font)
   pkg-config libglib2.0-dev         # GIO moves deleted files to the desktop's Trash
@@ -29,6 +30,7 @@ test=(
 bench=(
   libjpeg-turbo-progs               # djpeg, bench/preview/run.sh
   libvips-tools                     # vipsthumbnail, bench/preview/run.sh
+  libheif-examples heif-thumbnailer webp libraw-bin # heif-thumbnailer, dwebp, simple_dcraw: bench/preview/run.sh
   hyperfine                         # bench/forms/run_filelist.sh
   libx11-dev libxext-dev libxtst-dev # bench/session: XTest key presses and XShm screen polling
   xvfb xauth                        # bench/session runs every viewer under one Xvfb

@@ -25,6 +25,7 @@
 #include "forms/toolkit/VirtualKey.h"
 #include "forms/toolkit/WindowsFont.h"
 #include "preview/ImageLibProgress.h"
+#include "preview/ImageLoader.h"
 #include "preview/PreviewCache.h"
 #include "preview/TPMultiImage.h"
 
@@ -213,6 +214,7 @@ void TMainForm::buildMenu()
     Extendedfileformats1 = addOption("Extended file formats", &TMainForm::Extendedfileformats1Click);
     UseTargets1 = addOption("Use Targets", &TMainForm::UseTargets1Click);
     Options1->addSeparator();
+    Allimageformats1 = addOption("All image formats", &TMainForm::Allimageformats1Click);
     DeletetoTrash1 = addOption("Delete to Trash", &TMainForm::DeletetoTrash1Click);
     KeepRAWJPEGtogether1 = addOption("Keep RAW+JPEG together", &TMainForm::KeepRAWJPEGtogether1Click);
     DeletetoTrash1->setChecked(true);
@@ -238,6 +240,13 @@ void TMainForm::buildMenu()
 
 void TMainForm::ApplyMaskRule()
 {
+    if (Allimageformats1->isChecked()) {
+        std::string mask;
+        for (const std::string &extension : ReaderExtensions())
+            mask += (mask.empty() ? "*." : ";*.") + extension;
+        FileListBox1->SetMask(mask);
+        return;
+    }
     FileListBox1->SetMask(Extendedfileformats1->isChecked() ? "*.jpg;*.gif;*.bmp;*.pcx;*.png;*.tif"
                                                             : "*.jpg;*.gif");
 }
@@ -334,6 +343,12 @@ void TMainForm::Showstatistics1Click()
 void TMainForm::Extendedfileformats1Click()
 {
     Extendedfileformats1->setChecked(!Extendedfileformats1->isChecked());
+    ApplyMaskRule();
+}
+
+void TMainForm::Allimageformats1Click()
+{
+    Allimageformats1->setChecked(!Allimageformats1->isChecked());
     ApplyMaskRule();
 }
 

@@ -69,6 +69,7 @@ class TMainForm : public QMainWindow
     QAction *Showstatistics1 = nullptr;
     QAction *Extendedfileformats1 = nullptr;
     QAction *UseTargets1 = nullptr;
+    QAction *Allimageformats1 = nullptr;
     QAction *DeletetoTrash1 = nullptr;
     QAction *KeepRAWJPEGtogether1 = nullptr;
     QMenu *Photo1 = nullptr;
@@ -145,6 +146,7 @@ class TMainForm : public QMainWindow
     void Showstatistics1Click();
     void Extendedfileformats1Click();
     void UseTargets1Click();
+    void Allimageformats1Click();
     void DeletetoTrash1Click();
     void KeepRAWJPEGtogether1Click();
     void Contents1Click();

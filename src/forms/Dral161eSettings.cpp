@@ -74,6 +74,8 @@ void TMainForm::FormCreate()
     UseTargets1->setChecked(ini.ReadBool(S::UseTargets.Section, S::UseTargets.Key, S::UseTargets.Default));
     Extendedfileformats1->setChecked(ini.ReadBool(S::ExtendedFileFormats.Section, S::ExtendedFileFormats.Key,
                                                   S::ExtendedFileFormats.Default));
+    Allimageformats1->setChecked(
+        ini.ReadBool(S::AllImageFormats.Section, S::AllImageFormats.Key, S::AllImageFormats.Default));
 
     ApplyMaskRule();
     ApplyHeightRule();
@@ -121,7 +123,8 @@ void TMainForm::FormClose()
     TIniFile ini(SettingsFilePath());
     const char sep = SystemDecimalSeparator();
 
-    // The twenty keys, and the large view's after them, go into the file in one atomic replace, so a crash leaves all old or all new values.
+    // The twenty keys and the program's own keys after them go into the file in one atomic replace, so a
+    // crash leaves all old or all new values.
     ini.BeginBatch();
     ini.WriteInteger(S::Top.Section, S::Top.Key, S::ToInt16(y()));
     ini.WriteInteger(S::Left.Section, S::Left.Key, S::ToInt16(x()));
@@ -136,6 +139,7 @@ void TMainForm::FormClose()
     targets_.SaveMode(ini);
     statistics_.SaveTotals(ini, sep);
     targets_.SaveSlots(ini, *targetNames_);
+    ini.WriteBool(S::AllImageFormats.Section, S::AllImageFormats.Key, Allimageformats1->isChecked());
     ini.WriteBool(S::DeleteToTrash.Section, S::DeleteToTrash.Key, DeletetoTrash1->isChecked());
     ini.WriteBool(S::KeepCompanions.Section, S::KeepCompanions.Key, KeepRAWJPEGtogether1->isChecked());
     largeView_->WriteSettings(ini);

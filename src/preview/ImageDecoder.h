@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -57,3 +58,10 @@ std::unique_ptr<ImageDecoder> MakeGifDecoder();
 std::unique_ptr<ImageDecoder> MakeBmpDecoder();
 std::unique_ptr<ImageDecoder> MakePcxDecoder();
 std::unique_ptr<ImageDecoder> MakeTiffDecoder();
+std::unique_ptr<ImageDecoder> MakeHeifDecoder();
+std::unique_ptr<ImageDecoder> MakeWebpDecoder();
+std::unique_ptr<ImageDecoder> MakeRawDecoder();
+
+// The JPEG reader on a stream open at the start of a JPEG (a camera raw file's embedded preview); the
+// stream is left open.
+DecodeResult DecodeJpegStream(std::FILE *stream, QSize target, ProgressReporter &progress);

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "preview/BmpHeader.h"
 #include "preview/BufferedFile.h"
+#include "preview/ExifOrientation.h"
 #include "preview/PcxHeader.h"
 
 namespace {
@@ -18,7 +20,7 @@ int32_t ToInt32(int64_t v)
 
 ImageHeader Found(ImageFormat format, int64_t width, int64_t height)
 {
-    return {format, ToInt32(width), ToInt32(height)};
+    return {format, ToInt32(width), ToInt32(height), 1};
 }
 
 bool IsStartOfFrame(int marker)
@@ -101,30 +103,7 @@ ImageHeader ReadTiff(BufferedFile &file, const uint8_t *head)
     return Found(ImageFormat::Tiff, width, height);
 }
 
-} // namespace
-
-const char *ReaderExtension(ImageFormat format)
-{
-    switch (format) {
-    case ImageFormat::Jpeg:
-        return "jpg";
-    case ImageFormat::Png:
-        return "png";
-    case ImageFormat::Gif:
-        return "gif";
-    case ImageFormat::Bmp:
-        return "bmp";
-    case ImageFormat::Pcx:
-        return "pcx";
-    case ImageFormat::Tiff:
-        return "tif";
-    case ImageFormat::Unknown:
-        break;
-    }
-    return "";
-}
-
-ImageHeader ReadImageHeader(const ByteSource &source)
+ImageHeader ReadStoredHeader(const ByteSource &source)
 {
     BufferedFile file(source);
     // Zeros stand for what a short file lacks; the largest header parsed here is BMP's.
@@ -134,6 +113,13 @@ ImageHeader ReadImageHeader(const ByteSource &source)
     file.Read(h + 2, sizeof h - 2); // short files keep zeros
     if (h[0] == 0xff && h[1] == 0xd8)
         return ReadJpeg(file);
+    if (std::memcmp(h + 4, "ftyp", 4) == 0)
+        return ReadHeifHeader(source);
+    if (std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "WEBP", 4) == 0) {
+        uint8_t head[64] = {};
+        const size_t n = static_cast<size_t>(std::min<int64_t>(file.Size(), sizeof head));
+        return file.ReadAt(0, head, n) ? ReadWebpHeader(head, n) : ImageHeader{};
+    }
     if (std::memcmp(h, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(h + 12, "IHDR", 4) == 0)
         return Found(ImageFormat::Png, ReadBe32(h + 16), ReadBe32(h + 20));
     if (std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0)
@@ -154,4 +140,44 @@ ImageHeader ReadImageHeader(const ByteSource &source)
             return Found(ImageFormat::Pcx, pcx->Width(), pcx->Height());
     }
     return {};
+}
+
+} // namespace
+
+const char *ReaderExtension(ImageFormat format)
+{
+    switch (format) {
+    case ImageFormat::Jpeg:
+        return "jpg";
+    case ImageFormat::Png:
+        return "png";
+    case ImageFormat::Gif:
+        return "gif";
+    case ImageFormat::Bmp:
+        return "bmp";
+    case ImageFormat::Pcx:
+        return "pcx";
+    case ImageFormat::Tiff:
+        return "tif";
+    case ImageFormat::Heif:
+        return "heic";
+    case ImageFormat::Webp:
+        return "webp";
+    case ImageFormat::Raw:
+        return "dng";
+    case ImageFormat::Unknown:
+        break;
+    }
+    return "";
+}
+
+ImageHeader ReadImageHeader(const ByteSource &source)
+{
+    ImageHeader header = ReadStoredHeader(source);
+    if (header.format == ImageFormat::Unknown)
+        return header;
+    header.orientation = FileOrientation(source);
+    if (SwapsSides(header.orientation))
+        std::swap(header.width, header.height);
+    return header;
 }

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "preview/ExifOrientation.h"
 #include "preview/ImageDecoder.h"
 #include "preview/PreviewLog.h"
 #include "preview/ProgressReporter.h"
@@ -17,11 +18,44 @@ struct Reader
 {
     const char *extension;
     std::unique_ptr<ImageDecoder> (*make)();
+    ImageHeader (*header)(const ByteSource &source) = &ReadImageHeader;
 };
 
 constexpr Reader kReaders[] = {
-    {"jpg", &MakeJpegDecoder}, {"gif", &MakeGifDecoder}, {"bmp", &MakeBmpDecoder},
-    {"pcx", &MakePcxDecoder},  {"png", &MakePngDecoder}, {"tif", &MakeTiffDecoder},
+    {"jpg", &MakeJpegDecoder},
+    {"gif", &MakeGifDecoder},
+    {"bmp", &MakeBmpDecoder},
+    {"pcx", &MakePcxDecoder},
+    {"png", &MakePngDecoder},
+    {"tif", &MakeTiffDecoder},
+    {"jpeg", &MakeJpegDecoder},
+    {"jpe", &MakeJpegDecoder},
+    {"jfif", &MakeJpegDecoder},
+    {"tiff", &MakeTiffDecoder},
+    {"heic", &MakeHeifDecoder},
+    {"heif", &MakeHeifDecoder},
+    {"avif", &MakeHeifDecoder},
+    {"webp", &MakeWebpDecoder},
+    {"dng", &MakeRawDecoder, &ReadRawHeader},
+    {"cr2", &MakeRawDecoder, &ReadRawHeader},
+    {"cr3", &MakeRawDecoder, &ReadRawHeader},
+    {"crw", &MakeRawDecoder, &ReadRawHeader},
+    {"nef", &MakeRawDecoder, &ReadRawHeader},
+    {"nrw", &MakeRawDecoder, &ReadRawHeader},
+    {"arw", &MakeRawDecoder, &ReadRawHeader},
+    {"srf", &MakeRawDecoder, &ReadRawHeader},
+    {"sr2", &MakeRawDecoder, &ReadRawHeader},
+    {"raf", &MakeRawDecoder, &ReadRawHeader},
+    {"orf", &MakeRawDecoder, &ReadRawHeader},
+    {"rw2", &MakeRawDecoder, &ReadRawHeader},
+    {"pef", &MakeRawDecoder, &ReadRawHeader},
+    {"srw", &MakeRawDecoder, &ReadRawHeader},
+    {"3fr", &MakeRawDecoder, &ReadRawHeader},
+    {"iiq", &MakeRawDecoder, &ReadRawHeader},
+    {"erf", &MakeRawDecoder, &ReadRawHeader},
+    {"kdc", &MakeRawDecoder, &ReadRawHeader},
+    {"mrw", &MakeRawDecoder, &ReadRawHeader},
+    {"x3f", &MakeRawDecoder, &ReadRawHeader},
 };
 
 std::string LowerExtension(const std::string &path)
@@ -45,11 +79,12 @@ const Reader *FindReader(const std::string &ext)
     return nullptr;
 }
 
-// The reader of the content's format, when it is another than the one the name chose.
+// The reader of the content's format, when it is another than the one the name chose (several names share
+// one reader: .jpeg and .jpg, every camera raw extension).
 const Reader *ContentReader(ImageFormat content, const Reader *byName)
 {
     const Reader *byContent = FindReader(ReaderExtension(content));
-    return byContent != byName ? byContent : nullptr;
+    return byContent && byContent->make != byName->make ? byContent : nullptr;
 }
 
 // The load after the file was found: ext picks the reader, name is what the log calls the bytes.
@@ -61,7 +96,7 @@ ImageLoad Load(const ByteSource &source, const std::string &name, const std::str
     ProgressReporter progress(hook);
     try {
         DecodeResult decoded;
-        load.header = ReadImageHeader(source);
+        load.header = reader ? reader->header(source) : ReadImageHeader(source);
         if (reader) {
             decoded = reader->make()->Decode(source, target, progress);
             // A file named for one format that holds another (a PNG saved as .jpg) is read by its content.
@@ -87,7 +122,7 @@ ImageLoad Load(const ByteSource &source, const std::string &name, const std::str
                 QStringLiteral("Reading %1 file failed").arg(QString::fromLatin1(reader->extension));
         } else {
             load.kind = decoded.status == DecodeStatus::Completed ? LoadKind::Completed : LoadKind::Stopped;
-            load.picture = std::move(decoded.picture);
+            load.picture = Oriented(std::move(decoded.picture), load.header.orientation);
         }
     } catch (const std::exception &e) {
         qCInfo(lcPreview, "%s: the read threw: %s", name.c_str(), e.what());
@@ -103,6 +138,14 @@ ImageLoad Load(const ByteSource &source, const std::string &name, const std::str
 }
 
 } // namespace
+
+std::vector<std::string> ReaderExtensions()
+{
+    std::vector<std::string> extensions;
+    for (const Reader &r : kReaders)
+        extensions.emplace_back(r.extension);
+    return extensions;
+}
 
 ImageLoad LoadImageFile(const std::string &path, QSize target, const std::function<bool(int16_t)> &hook)
 {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QImage>
 #include <QSize>
@@ -31,9 +32,13 @@ struct ImageLoad
     bool unfinishedProgress = false;
 };
 
+// Every extension a reader is chosen by, in lower case.
+std::vector<std::string> ReaderExtensions();
+
 // Runs one load of the file at path for a view of target device pixels: picks the reader by the
-// extension (.jpg, .gif, .bmp, .pcx, .png, .tif, any case), reports progress to hook (may be empty) and
-// reads the image values from the header by content. Shows nothing; the caller shows message.
+// extension (any case; see ReaderExtensions), reports progress to hook (may be empty), reads the image
+// values from the header by content and turns the picture upright by the orientation the file stores.
+// Shows nothing; the caller shows message.
 ImageLoad LoadImageFile(const std::string &path, QSize target, const std::function<bool(int16_t)> &hook);
 
 // The same load of size bytes at data, as if read from a file with that extension (no dot); for the

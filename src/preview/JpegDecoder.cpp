@@ -40,6 +40,7 @@ struct JpegReader
     ErrorManager error{};
     Progress progress{};
     std::FILE *file = nullptr;
+    bool ownsFile = true;
     ProgressReporter *reporter = nullptr;
     std::unique_ptr<RowReducer> reducer;
     std::vector<uint32_t> row;
@@ -54,7 +55,7 @@ struct JpegReader
     {
         if (created)
             jpeg_destroy_decompress(&info);
-        if (file)
+        if (file && ownsFile)
             std::fclose(file);
     }
 
@@ -116,6 +117,15 @@ class JpegDecoder : public ImageDecoder
         r.file = source.Open();
         if (!r.file)
             return DecodeFailure("cannot open the file");
+        return Run(r, target);
+    }
+
+    static DecodeResult FromStream(std::FILE *stream, QSize target, ProgressReporter &progress)
+    {
+        JpegReader r;
+        r.reporter = &progress;
+        r.file = stream;
+        r.ownsFile = false;
         return Run(r, target);
     }
 
@@ -220,4 +230,9 @@ class JpegDecoder : public ImageDecoder
 std::unique_ptr<ImageDecoder> MakeJpegDecoder()
 {
     return std::make_unique<JpegDecoder>();
+}
+
+DecodeResult DecodeJpegStream(std::FILE *stream, QSize target, ProgressReporter &progress)
+{
+    return JpegDecoder::FromStream(stream, target, progress);
 }

@@ -2,7 +2,8 @@
 // RGB, palette and CMYK files of 1 to 16 bits are converted by TiffPixels, stripped ones a row (or, in
 // separate planes, a strip) at a time and tiled ones a row of tiles at a time; the colour spaces that only
 // libtiff converts (YCbCr, CIE Lab, ...) go through its RGBA reader in bands. TiffFile keeps the file's
-// share of memory near one strip or less.
+// share of memory near one strip or less. Every road hands the rows on as stored; the loader turns the
+// reduced picture by the file's orientation.
 #include "preview/ImageDecoder.h"
 
 #include <algorithm>
@@ -50,13 +51,12 @@ class TiffDecoder : public ImageDecoder
         if (scanlineFormat) {
             ok = ReadScanlines(file, reducer, progress);
         } else if (const std::unique_ptr<TiffPixels> pixels = TiffPixels::For(tiff, reason)) {
-            const Orientation orientation = OrientationOf(tiff);
             if (TIFFIsTiled(tiff))
-                ok = ReadTileRows(tiff, *pixels, orientation, reducer, progress);
+                ok = ReadTileRows(tiff, *pixels, reducer, progress);
             else if (pixels->Planes() > 1)
-                ok = ReadPlanarStrips(tiff, *pixels, orientation, reducer, progress);
+                ok = ReadPlanarStrips(tiff, *pixels, reducer, progress);
             else
-                ok = ReadConvertedScanlines(file, *pixels, orientation, reducer, progress);
+                ok = ReadConvertedScanlines(file, *pixels, reducer, progress);
         } else {
             ok = ReadRgbaBands(tiff, reducer, progress, reason);
         }
@@ -93,29 +93,12 @@ class TiffDecoder : public ImageDecoder
         return l;
     }
 
-    // How the stored rows map to the picture: mirrored left to right, stored bottom up, or both. The
-    // orientations that swap rows and columns are shown as stored.
-    struct Orientation
-    {
-        bool mirrored = false;
-        bool bottomUp = false;
-    };
-
-    static Orientation OrientationOf(TIFF *tiff)
-    {
-        uint16_t o = ORIENTATION_TOPLEFT;
-        TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &o);
-        return {o == ORIENTATION_TOPRIGHT || o == ORIENTATION_BOTRIGHT,
-                o == ORIENTATION_BOTRIGHT || o == ORIENTATION_BOTLEFT};
-    }
-
-    // 8-bit grey, RGB or RGBA in contiguous strips, stored top down: the layouts that stream a row at a
-    // time, straight into the reducer.
+    // 8-bit grey, RGB or RGBA in contiguous strips: the layouts that stream a row at a time, straight into
+    // the reducer.
     static std::optional<RowFormat> ScanlineFormat(TIFF *tiff)
     {
         const Layout l = LayoutOf(tiff);
-        const Orientation o = OrientationOf(tiff);
-        if (TIFFIsTiled(tiff) || o.mirrored || o.bottomUp || l.planar != PLANARCONFIG_CONTIG || l.bits != 8 ||
+        if (TIFFIsTiled(tiff) || l.planar != PLANARCONFIG_CONTIG || l.bits != 8 ||
             l.compression == COMPRESSION_OJPEG || l.compression == COMPRESSION_JPEG)
             return std::nullopt;
         if (l.photometric == PHOTOMETRIC_RGB && l.samples == 3)
@@ -149,17 +132,9 @@ class TiffDecoder : public ImageDecoder
         return true;
     }
 
-    // Hands one converted row to the reducer in its place in the picture.
-    static void AddRow(RowReducer &reducer, Orientation orientation, int y, std::vector<uint32_t> &row)
-    {
-        if (orientation.mirrored)
-            std::reverse(row.begin(), row.end());
-        reducer.AddRow(orientation.bottomUp ? reducer.SourceHeight() - 1 - y : y, row.data());
-    }
-
     // Contiguous strips, one decoded row at a time.
-    static bool ReadConvertedScanlines(TiffFile &file, const TiffPixels &pixels, Orientation orientation,
-                                       RowReducer &reducer, ProgressReporter &progress)
+    static bool ReadConvertedScanlines(TiffFile &file, const TiffPixels &pixels, RowReducer &reducer,
+                                       ProgressReporter &progress)
     {
         TIFF *tiff = file.Tiff();
         const int w = reducer.SourceWidth();
@@ -175,7 +150,7 @@ class TiffDecoder : public ImageDecoder
                 return false;
             file.RowDecoded(static_cast<uint32_t>(y));
             pixels.Convert(planes, w, row.data());
-            AddRow(reducer, orientation, y, row);
+            reducer.AddRow(y, row.data());
             if (!progress.Advance(y + 1))
                 break;
         }
@@ -184,8 +159,8 @@ class TiffDecoder : public ImageDecoder
 
     // Separate planes in strips: one strip of each plane at a time, since reading the planes row by row
     // would decode each compressed strip again from its start for every row.
-    static bool ReadPlanarStrips(TIFF *tiff, const TiffPixels &pixels, Orientation orientation,
-                                 RowReducer &reducer, ProgressReporter &progress)
+    static bool ReadPlanarStrips(TIFF *tiff, const TiffPixels &pixels, RowReducer &reducer,
+                                 ProgressReporter &progress)
     {
         const int w = reducer.SourceWidth();
         const int h = reducer.SourceHeight();
@@ -215,7 +190,7 @@ class TiffDecoder : public ImageDecoder
                 for (int p = 0; p < planeCount; ++p)
                     planes[p] = strips[p].data() + rowBytes * i;
                 pixels.Convert(planes.data(), w, row.data());
-                AddRow(reducer, orientation, y0 + i, row);
+                reducer.AddRow(y0 + i, row.data());
                 if (!progress.Advance(y0 + i + 1))
                     return true;
             }
@@ -224,8 +199,8 @@ class TiffDecoder : public ImageDecoder
     }
 
     // Tiles, one row of tiles (of every plane) at a time.
-    static bool ReadTileRows(TIFF *tiff, const TiffPixels &pixels, Orientation orientation,
-                             RowReducer &reducer, ProgressReporter &progress)
+    static bool ReadTileRows(TIFF *tiff, const TiffPixels &pixels, RowReducer &reducer,
+                             ProgressReporter &progress)
     {
         const int w = reducer.SourceWidth();
         const int h = reducer.SourceHeight();
@@ -265,7 +240,7 @@ class TiffDecoder : public ImageDecoder
                     pixels.Convert(planes.data(), static_cast<int>(std::min<uint64_t>(tileWidth, w - x)),
                                    row.data() + x);
                 }
-                AddRow(reducer, orientation, y0 + i, row);
+                reducer.AddRow(y0 + i, row.data());
                 if (!progress.Advance(y0 + i + 1))
                     return true;
             }
@@ -294,7 +269,8 @@ class TiffDecoder : public ImageDecoder
             return false;
         }
         rgba.begun = true;
-        rgba.image.req_orientation = ORIENTATION_TOPLEFT;
+        // Rows come as stored, as they do on the scanline road; the loader turns the reduced picture.
+        rgba.image.req_orientation = rgba.image.orientation;
         const int w = reducer.SourceWidth();
         const int h = reducer.SourceHeight();
         uint32_t band = 0;

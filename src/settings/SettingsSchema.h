@@ -71,6 +71,8 @@ inline constexpr FlagKey ShowStatistics{Options, "Show Statistics", false};
 inline constexpr FlagKey UseTargets{Options, "Use Targets", false};
 inline constexpr FlagKey ExtendedFileFormats{Options, "Extended File Formats", false};
 inline constexpr FlagKey MoveFiles{Targets, "Move Files", false};
+// Beyond the twenty: read after them at creation, written after them at close.
+inline constexpr FlagKey AllImageFormats{Options, "All Image Formats", false};
 // Index 0 is slot 1.
 inline constexpr std::array<TextKey, 4> TargetName{{
     {Targets, "Target 1 Name", "None"},

@@ -197,6 +197,39 @@ TEST_F(MainFormTest, ExtendedFormatsAddFilesAtOnce)
     EXPECT_EQ(form->Label1->text(), QStringLiteral("Total images: 5"));
 }
 
+// "All image formats" lists every extension a reader takes, in any case, over the two masks; its flag is
+// read at creation and written at close after the other keys.
+TEST_F(MainFormTest, AllImageFormatsListsEveryReadableFile)
+{
+    const char *const names[] = {"a.jpg",  "b.JPEG", "c.jpe",  "d.jfif", "e.TIFF", "f.heic", "g.HEIF",
+                                 "h.avif", "i.webp", "j.dng",  "k.CR2",  "l.cr3",  "m.crw",  "n.nef",
+                                 "o.nrw",  "p.arw",  "q.srf",  "r.sr2",  "s.raf",  "t.orf",  "u.rw2",
+                                 "v.pef",  "w.srw",  "x.3fr",  "y.iiq",  "z.erf",  "za.kdc", "zb.mrw",
+                                 "zc.x3f", "zd.bmp", "ze.pcx", "zf.png", "zg.tif", "zh.gif"};
+    for (const char *name : names)
+        writeFile(pics + "/" + name, "x");
+    writeFile(pics + "/skip.txt", "x");
+    writeFile(iniPath, "[Options]\nAll Image Formats=1\n[Other]\nCurrent Directory=" + pics + "\n");
+    Create();
+    EXPECT_EQ(form->Options1->actions().size(), 6); // the four options, a line, the fifth
+    EXPECT_TRUE(form->Options1->actions()[4]->isSeparator());
+    EXPECT_EQ(form->Options1->actions()[5], form->Allimageformats1);
+    EXPECT_EQ(form->Allimageformats1->text(), QStringLiteral("All image formats"));
+    EXPECT_TRUE(form->Allimageformats1->isChecked());
+    EXPECT_EQ(form->FileListBox1->Count(), static_cast<int>(std::size(names)));
+    form->Allimageformats1Click();
+    EXPECT_EQ(form->FileListBox1->Mask(), "*.jpg;*.gif");
+    EXPECT_EQ(form->FileListBox1->Count(), 2);
+    form->Extendedfileformats1Click();
+    EXPECT_EQ(form->FileListBox1->Count(), 6);
+    form->Allimageformats1->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(form->FileListBox1->Count(), static_cast<int>(std::size(names)));
+    ASSERT_TRUE(form->close());
+    const std::string ini = readFile(iniPath);
+    EXPECT_NE(ini.find("All Image Formats=1\n"), std::string::npos) << ini;
+}
+
 TEST_F(MainFormTest, LabelsDescribeTheSelectedImage)
 {
     SaveJpeg("big.jpg", 640, 480);
@@ -473,7 +506,7 @@ TEST_F(MainFormTest, FirstRunWritesEveryKeyInWritingOrder)
     EXPECT_EQ(readFile(iniPath),
               "[Screen Position]\nTop=100\nLeft=100\n"
               "[Options]\nDelete On Convert=0\nShow Statistics=0\nExtended File Formats=0\n"
-              "Use Targets=0\nDelete To Trash=1\nKeep Companions=1\n"
+              "Use Targets=0\nAll Image Formats=0\nDelete To Trash=1\nKeep Companions=1\n"
               "[Other]\nCurrent Directory=" +
                   home +
                   "\n"

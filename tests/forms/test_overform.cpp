@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QImageWriter>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -105,6 +107,32 @@ TEST_F(TOverFormTest, ShowingFillsTheLabelsCollapsedAndKeepsTheEdits)
     EXPECT_EQ(heightShown, 253);
     EXPECT_EQ(Form.Edit1->text(), QStringLiteral("incoming.png"));
     EXPECT_EQ(Form.Edit2->text(), QStringLiteral("typed.png"));
+}
+
+// A camera's portrait shot (stored on its side, Exif orientation 6) stands upright in both views, the new
+// one copied from the main preview and the old one loaded, and both resolutions read as displayed.
+TEST_F(TOverFormTest, BothViewsShowAPortraitShotUpright)
+{
+    QImage stored(60, 40, QImage::Format_RGB32);
+    stored.fill(Qt::blue);
+    QPainter(&stored).fillRect(0, 0, 30, 40, Qt::red); // left half red: the top once turned
+    const QString portrait = Dir.filePath(QStringLiteral("portrait.jpg"));
+    QImageWriter writer(portrait, "jpeg");
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    ASSERT_TRUE(writer.write(stored));
+    MainPreview.resize(185, 185);
+    MainPreview.SetImageName(portrait.toStdString());
+    Form.PMultiImage1->SetPicture(MainPreview.Picture());
+    Form.PMultiImage2->SetImageName(portrait.toStdString());
+    ShowWith([&] { Form.Button1->click(); });
+    EXPECT_EQ(Form.Label2->text(), QStringLiteral("Resolution: 40 x 60"));
+    EXPECT_EQ(Form.Label6->text(), QStringLiteral("Resolution: 40 x 60"));
+    for (const TPMultiImage *view : {Form.PMultiImage1, Form.PMultiImage2}) {
+        const QImage &picture = view->Picture();
+        ASSERT_EQ(picture.size(), QSize(40, 60));
+        EXPECT_GT(picture.pixelColor(20, 5).red(), 200);
+        EXPECT_GT(picture.pixelColor(20, 54).blue(), 200);
+    }
 }
 
 TEST_F(TOverFormTest, ResultsOfTheButtonsAndTheCloseBox)

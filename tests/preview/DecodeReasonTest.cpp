@@ -64,6 +64,9 @@ const ReasonCase kReasons[] = {
     {"noise.gif", "", false, "giflib: "},
     {"noise.pcx", "", false, "PCX signature missing"},
     {"noise.png", "", false, "libpng: "},
+    {"noise.heic", "", false, "libheif: "},
+    {"noise.webp", "", false, "libwebp: "},
+    {"noise.dng", "", false, "LibRaw: "},
 };
 
 class DecodeReasonTest : public testing::TestWithParam<ReasonCase>

@@ -60,8 +60,19 @@ struct FormatCase
 };
 
 const FormatCase kFormats[] = {
-    {"jpg", "wide.JPG", "-quality 90"},     {"png", "wide.Png", ""}, {"gif", "wide.gif", ""},
-    {"bmp", "wide.BMP", "-type TrueColor"}, {"pcx", "wide.pcx", ""}, {"tif", "wide.TIF", "-compress LZW"},
+    {"jpg", "wide.JPG", "-quality 90"},
+    {"png", "wide.Png", ""},
+    {"gif", "wide.gif", ""},
+    {"bmp", "wide.BMP", "-type TrueColor"},
+    {"pcx", "wide.pcx", ""},
+    {"tif", "wide.TIF", "-compress LZW"},
+    {"heic", "wide.HEIC", "-quality 90"},
+    {"avif", "wide.avif", "-quality 90"},
+    {"webp", "wide.WebP", "-quality 90"},
+    {"jpeg", "wide.jpeg", ""},
+    {"jpe", "wide.JPE", ""},
+    {"jfif", "wide.jfif", ""},
+    {"tiff", "wide.tiff", ""},
 };
 
 class ImageKitFormatTest : public ::testing::TestWithParam<FormatCase>
@@ -71,8 +82,21 @@ class ImageKitFormatTest : public ::testing::TestWithParam<FormatCase>
     {
         ASSERT_TRUE(dir.isValid());
         const FormatCase &c = GetParam();
-        path = MakeImage(dir.path().toStdString(), c.name,
+        // ImageMagick picks the writer by the name's extension; the extensions it does not know go through
+        // the format they stand for.
+        static const std::pair<std::string, std::string> kWriterOf[] = {
+            {"jpe", "jpg"}, {"jfif", "jpg"}, {"jpeg", "jpg"}, {"tiff", "tif"}};
+        std::string written = c.name;
+        for (const auto &[ext, writer] : kWriterOf)
+            if (ext == c.ext)
+                written = std::string("made.") + writer;
+        path = MakeImage(dir.path().toStdString(), written,
                          std::string("-size 300x200 gradient:red-blue -depth 8 ") + c.options);
+        if (written != c.name) {
+            const std::string renamed = dir.path().toStdString() + "/" + c.name;
+            std::filesystem::rename(path, renamed);
+            path = renamed;
+        }
         view.resize(150, 150);
     }
 
@@ -245,6 +269,11 @@ INSTANTIATE_TEST_SUITE_P(Mismatches, ImageKitMismatchTest,
                                            MismatchCase{"pcx_as.bmp", "pcx", false, 64, 48, true},
                                            MismatchCase{"tif_as.pcx", "tif", false, 64, 48, true},
                                            MismatchCase{"jpg_as.tif", "jpg", false, 64, 48, true},
+                                           MismatchCase{"heic_as.jpg", "heic", false, 64, 48, true},
+                                           MismatchCase{"webp_as.png", "webp", false, 64, 48, true},
+                                           MismatchCase{"png_as.webp", "png", false, 64, 48, true},
+                                           MismatchCase{"jpg_as.avif", "jpg", false, 64, 48, true},
+                                           MismatchCase{"png_as.cr2", "png", false, 64, 48, true},
                                            MismatchCase{"cut_png_as.jpg", "png", true, 64, 48, false},
                                            MismatchCase{"noise.jpg", "", false, -1, -1, false}),
                          [](const auto &info) {
@@ -355,7 +384,9 @@ TEST(ImageKitTest, ExceptionInTheReadIsAbsorbed)
 TEST(ImageKitTest, OtherExtensionsGiveValuesButNoPictureOrMessage)
 {
     QTemporaryDir dir;
-    const std::string path = MakeImage(dir.path().toStdString(), "photo.jpeg", "-size 40x30 xc:red");
+    const std::string made = MakeImage(dir.path().toStdString(), "photo.jpg", "-size 40x30 xc:red");
+    const std::string path = dir.path().toStdString() + "/photo.jpx";
+    std::filesystem::rename(made, path);
     HookRecorder hooks;
     TPMultiImage view;
     view.SetImageName(path);
