@@ -211,9 +211,12 @@ TEST_F(MainFormTest, AllImageFormatsListsEveryReadableFile)
     writeFile(pics + "/skip.txt", "x");
     writeFile(iniPath, "[Options]\nAll Image Formats=1\n[Other]\nCurrent Directory=" + pics + "\n");
     Create();
-    EXPECT_EQ(form->Options1->actions().size(), 6); // the four options, a line, the fifth
+    // The four options, a line, then the program's own: all formats, the Trash, the companions.
+    ASSERT_EQ(form->Options1->actions().size(), 8);
     EXPECT_TRUE(form->Options1->actions()[4]->isSeparator());
     EXPECT_EQ(form->Options1->actions()[5], form->Allimageformats1);
+    EXPECT_EQ(form->Options1->actions()[6], form->DeletetoTrash1);
+    EXPECT_EQ(form->Options1->actions()[7], form->KeepRAWJPEGtogether1);
     EXPECT_EQ(form->Allimageformats1->text(), QStringLiteral("All image formats"));
     EXPECT_TRUE(form->Allimageformats1->isChecked());
     EXPECT_EQ(form->FileListBox1->Count(), static_cast<int>(std::size(names)));
