@@ -1,12 +1,12 @@
 #include "preview/ImageLoader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 #include <memory>
 
 #include <sys/stat.h>
 
+#include "base/CaseFold.h"
 #include "preview/ExifOrientation.h"
 #include "preview/ImageDecoder.h"
 #include "preview/PreviewLog.h"
@@ -65,8 +65,7 @@ std::string LowerExtension(const std::string &path)
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return {};
     std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(), FoldAscii);
     return ext;
 }
 

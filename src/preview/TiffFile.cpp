@@ -36,13 +36,13 @@ TiffFile::TiffFile(const ByteSource &source, tmsize_t maxLibraryAlloc)
             FinishOpen();
         return;
     }
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0)
+    fd_ = TFileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd_.Valid())
         return;
     struct stat st
     {
     };
-    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
+    if (fstat(fd_.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         return;
     fileSize_ = static_cast<uint64_t>(st.st_size);
     tiff_ = Open(path, maxLibraryAlloc);
@@ -65,14 +65,12 @@ TiffFile::~TiffFile()
 {
     if (tiff_)
         TIFFClose(tiff_); // unmaps through Unmap
-    if (fd_ >= 0)
-        ::close(fd_);
 }
 
 TIFF *TiffFile::Open(const std::string &name, tmsize_t maxLibraryAlloc)
 {
     position_ = 0;
-    if (!memory_ && ::lseek(fd_, 0, SEEK_SET) != 0) // libtiff reads the header from where the file stands
+    if (!memory_ && ::lseek(fd_.Get(), 0, SEEK_SET) != 0) // libtiff reads the header from where the file stands
         return nullptr;
     TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
     if (!options)
@@ -161,7 +159,7 @@ tmsize_t TiffFile::Read(thandle_t handle, void *buffer, tmsize_t size)
     }
     tmsize_t done = 0;
     while (done < size) {
-        const ssize_t n = ::read(self->fd_, out + done, static_cast<size_t>(size - done));
+        const ssize_t n = ::read(self->fd_.Get(), out + done, static_cast<size_t>(size - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -184,7 +182,7 @@ toff_t TiffFile::Seek(thandle_t handle, toff_t offset, int whence)
         self->position_ = base + offset; // toff_t is unsigned: a step back wraps around as it should
         return self->position_;
     }
-    const off_t at = ::lseek(static_cast<TiffFile *>(handle)->fd_, static_cast<off_t>(offset), whence);
+    const off_t at = ::lseek(static_cast<TiffFile *>(handle)->fd_.Get(), static_cast<off_t>(offset), whence);
     return at < 0 ? static_cast<toff_t>(-1) : static_cast<toff_t>(at);
 }
 
@@ -210,7 +208,7 @@ int TiffFile::Map(thandle_t handle, void **base, toff_t *size)
     }
     if (!self->mapWanted_ || self->fileSize_ == 0)
         return 0;
-    void *map = mmap(nullptr, self->fileSize_, PROT_READ, MAP_PRIVATE, self->fd_, 0);
+    void *map = mmap(nullptr, self->fileSize_, PROT_READ, MAP_PRIVATE, self->fd_.Get(), 0);
     if (map == MAP_FAILED)
         return 0;
     self->map_ = map;

@@ -6,6 +6,7 @@
 
 #include <tiffio.h>
 
+#include "base/FileDescriptor.h"
 #include "preview/ByteSource.h"
 
 // A TIFF file (or one in memory) open for reading through libtiff, holding little of the file in memory at a
@@ -53,7 +54,7 @@ class TiffFile
     uint64_t LargestStrip() const;
     void Release(uint64_t from, uint64_t to);
 
-    int fd_ = -1;
+    TFileDescriptor fd_;
     const uint8_t *memory_ = nullptr; // the bytes of a source in memory, read instead of fd_
     uint64_t position_ = 0;           // the read position in memory_
     uint64_t fileSize_ = 0;
