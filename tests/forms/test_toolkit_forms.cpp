@@ -120,7 +120,9 @@ TEST(TForm, EscThatClosesAPopupLeavesTheDialogUp)
         {"tooltip",
          [&] { QToolTip::showText(form.mapToGlobal(QPoint(10, 10)), QStringLiteral("tip"), &form); }},
     };
-    for (const auto &[what, open] : popups) {
+    for (const auto &popup : popups) {
+        const char *what = popup.first;
+        const std::function<void()> &open = popup.second;
         const int result = RunModal(form, [&] {
             form.activateWindow();
             combo->setFocus();
