@@ -204,15 +204,7 @@ class HeifDecoder : public ImageDecoder
         if (!pixels || w <= 0 || h <= 0 || stride < w * 4)
             return DecodeFailure("libheif gave no RGBA plane");
         RowReducer reducer(w, h, PreviewSize(w, h, target), RowFormat::Rgba32);
-        progress.BeginPass(1, 2, h);
-        for (int y = 0; y < h; ++y) {
-            reducer.AddRow(y, pixels + static_cast<size_t>(y) * static_cast<size_t>(stride));
-            if (!progress.Advance(y + 1))
-                break;
-        }
-        result.status = progress.Stopped() ? DecodeStatus::Stopped : DecodeStatus::Completed;
-        result.picture = reducer.Take();
-        return result;
+        return ReduceWholePicture(reducer, pixels, static_cast<size_t>(stride), 1, 2, progress);
     }
 
   private:

@@ -9,6 +9,7 @@
 
 #include "preview/ByteSource.h"
 #include "preview/ProgressReporter.h"
+#include "preview/RowReducer.h"
 
 enum class DecodeStatus { Completed, Stopped, Failed };
 
@@ -65,3 +66,21 @@ std::unique_ptr<ImageDecoder> MakeRawDecoder();
 // The JPEG reader on a stream open at the start of a JPEG (a camera raw file's embedded preview); the
 // stream is left open.
 DecodeResult DecodeJpegStream(std::FILE *stream, QSize target, ProgressReporter &progress);
+
+// Reduces a picture that a library decoded whole into memory, one row of stride bytes at a time, as pass
+// `pass` of `passes`; a stop request ends it early with the rows reduced so far.
+inline DecodeResult ReduceWholePicture(RowReducer &reducer, const uint8_t *pixels, size_t stride, int pass,
+                                       int passes, ProgressReporter &progress)
+{
+    const int h = reducer.SourceHeight();
+    progress.BeginPass(pass, passes, h);
+    for (int y = 0; y < h; ++y) {
+        reducer.AddRow(y, pixels + static_cast<size_t>(y) * stride);
+        if (!progress.Advance(y + 1))
+            break;
+    }
+    DecodeResult result;
+    result.status = progress.Stopped() ? DecodeStatus::Stopped : DecodeStatus::Completed;
+    result.picture = reducer.Take();
+    return result;
+}

@@ -153,19 +153,10 @@ class RawDecoder : public ImageDecoder
     static DecodeResult Reduce(const uint8_t *rgb, int w, int h, QSize target, ProgressReporter &progress,
                                int pass = 0)
     {
-        DecodeResult result;
         if (w <= 0 || h <= 0 || int64_t{w} * h > kMaxImagePixels)
             return DecodeFailure("the picture claims " + PixelCount(w, h));
         RowReducer reducer(w, h, PreviewSize(w, h, target), RowFormat::Rgb24);
-        progress.BeginPass(pass, pass + 1, h);
-        for (int y = 0; y < h; ++y) {
-            reducer.AddRow(y, rgb + static_cast<size_t>(y) * static_cast<size_t>(w) * 3);
-            if (!progress.Advance(y + 1))
-                break;
-        }
-        result.status = progress.Stopped() ? DecodeStatus::Stopped : DecodeStatus::Completed;
-        result.picture = reducer.Take();
-        return result;
+        return ReduceWholePicture(reducer, rgb, static_cast<size_t>(w) * 3, pass, pass + 1, progress);
     }
 };
 

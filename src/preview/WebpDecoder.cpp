@@ -178,15 +178,7 @@ class WebpDecoder : public ImageDecoder
         if (!WebPAnimDecoderGetNext(animation.decoder, &canvas, &timestamp) || !canvas)
             return DecodeFailure("libwebp: the first frame does not decode");
         RowReducer reducer(w, h, dest);
-        progress.BeginPass(1, 2, h);
-        for (int y = 0; y < h; ++y) {
-            reducer.AddRow(y, canvas + static_cast<size_t>(y) * static_cast<size_t>(w) * 4);
-            if (!progress.Advance(y + 1))
-                break;
-        }
-        result.status = progress.Stopped() ? DecodeStatus::Stopped : DecodeStatus::Completed;
-        result.picture = reducer.Take();
-        return result;
+        return ReduceWholePicture(reducer, canvas, static_cast<size_t>(w) * 4, 1, 2, progress);
     }
 };
 
