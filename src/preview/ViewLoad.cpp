@@ -5,7 +5,7 @@
 #include <thread>
 
 #include <QCoreApplication>
-#include <QEvent>
+#include <QEventLoop>
 
 #include "preview/DecodeJob.h"
 #include "preview/FileFacts.h"
@@ -24,8 +24,10 @@ ImageLoad FollowRead(DecodeJob &job, const TImageLibProgress &hook)
         if (step.event == DecodeJob::Event::Done)
             break;
         if (step.event == DecodeJob::Event::None) {
-            // Repaints only: no input, no timers, nothing that could start another action meanwhile.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+            // Between reports the window answers the window system (exposes, resizes, its close box) so
+            // that it never stops painting during a long read; keys, clicks and timers wait for the next
+            // report, where the busy state handles them as it always has.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
             continue;
         }
         bool goOn = true;

@@ -20,7 +20,7 @@
 #include "forms/toolkit/TLabelEffect.h"
 #include "settings/DecimalSeparator.h"
 #include "support/ScopedRestore.h"
-#include "test_browser_answer.h"
+#include "DialogAnswer.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "forms/Dral165e.h"
 #include "forms/toolkit/TDirectoryListBox.h"
 #include "forms/toolkit/TDriveComboBox.h"
-#include "test_browser_answer.h"
+#include "DialogAnswer.h"
 
 namespace {
 

@@ -484,7 +484,7 @@ TEST_F(MainFormTest, ClosingDuringAReadStopsItAndTheProgramEnds)
     writeFile(iniPath, "[Other]\nCurrent Directory=" + pics + "\n");
     Create();
 
-    // The close waits in the queue; the read's first report dispatches it.
+    // The close waits in the queue; the read dispatches it while it runs.
     QTimer::singleShot(0, form.get(), [this] { form->close(); });
     form->FileListBox1->SetItemIndex(0);
     form->FileListBox1Change();

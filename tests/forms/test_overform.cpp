@@ -18,6 +18,7 @@
 #include "preview/ImageLibProgress.h"
 #include "preview/TPMultiImage.h"
 #include "support/ScopedRestore.h"
+#include "DialogAnswer.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ struct TOverFormTest : ::testing::Test
     // Shows the dialog modally and runs action inside the showing; returns the result.
     int ShowWith(const std::function<void()> &action)
     {
-        QTimer::singleShot(0, &Form, action);
+        AnswerWhenShown(&Form, action);
         return Form.ShowModal();
     }
 };

@@ -18,6 +18,7 @@
 #include "forms/toolkit/TFileListBox.h"
 #include "preview/TPMultiImage.h"
 #include "support/ScopedRestore.h"
+#include "DialogAnswer.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ TEST_F(TMainFormWorkflowTest, ClashAnsweredWithRename)
     QString textDuring;
     QPoint placed;
     QString oldResolution;
-    QTimer::singleShot(0, &Over, [&] {
+    AnswerWhenShown(&Over, [&] {
         textDuring = Main.PMultiImage1->Text();
         placed = Over.pos();
         oldResolution = Over.Label6->text();

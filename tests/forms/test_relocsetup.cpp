@@ -17,7 +17,7 @@
 #include "forms/toolkit/TDirectoryListBox.h"
 #include "forms/toolkit/TRadioGroup.h"
 #include "forms/toolkit/TStringGrid.h"
-#include "test_browser_answer.h"
+#include "DialogAnswer.h"
 
 namespace {
 

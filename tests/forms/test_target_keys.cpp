@@ -20,6 +20,7 @@
 #include "forms/toolkit/TFileListBox.h"
 #include "forms/toolkit/TGauge.h"
 #include "forms/toolkit/TStringGrid.h"
+#include "DialogAnswer.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ TEST_F(TargetKeysTest, ClashDialogAndIgnoredKeys)
     Main.Targets().MoveFiles = true;
     SavePng(T1 + QStringLiteral("/a.png"));
     bool dialogShown = false;
-    QTimer::singleShot(0, &Over, [&] {
+    AnswerWhenShown(&Over, [&] {
         dialogShown = Over.isVisible();
         Over.Button1->click();
     });
