@@ -5,7 +5,9 @@
 #
 # Usage: bench/session/run.sh [build dir]      (default: build; builds dral16e2 there)
 # Environment: PHOTOS (presses per session, default 10), DWELL (ms, default 1000), FAST (ms, default 300),
-#              PEERS (default "geeqie qimgv nsxiv feh"), KINDS (default "base prog png").
+#              PEERS (default "geeqie qimgv nsxiv feh"; empty for none), KINDS (default "base prog png"),
+#              COLD (cold starts per program, default 5), LONG (presses of the long mixed session, default
+#              200, 0 for none), LONG_DWELL (ms, default 500).
 # Prints one line per session and a Markdown table at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -15,7 +17,10 @@ program=$build/dral16e2
 photos=${PHOTOS:-10}
 dwell=${DWELL:-1000}
 fast=${FAST:-300}
-peers=${PEERS:-geeqie qimgv nsxiv feh}
+peers=${PEERS-geeqie qimgv nsxiv feh}
+cold=${COLD:-5}
+long=${LONG:-200}
+long_dwell=${LONG_DWELL:-500}
 kinds=${KINDS:-base prog png}
 work=$(mktemp -d /var/tmp/dralvo-session.XXXXXX)
 xvfb_pid=
@@ -28,6 +33,7 @@ cleanup() {
 trap cleanup EXIT
 
 gcc -O2 -Wall -Wextra -o "$work/driver" "$root/bench/session/session_driver.c" -lX11 -lXext -lXtst
+gcc -O2 -Wall -Wextra -o "$work/cold_start" "$root/bench/session/cold_start.c" -lX11 -lXext
 
 # The photos: one 6000 x 4000 picture per kind, each copy with its own band of colour so that every photo
 # differs on screen; one more than the presses, as each press shows the next photo.
@@ -48,6 +54,16 @@ for kind in $kinds; do
     done
 done
 rm -f "$work/base.ppm"
+# The long session's folder: the three kinds in turn, copied up to LONG + 1 files.
+if [ "$long" -gt 0 ]; then
+    mkdir -p "$work/photos-mixed"
+    read -ra kind_list <<<"$kinds"
+    for i in $(seq 0 "$long"); do
+        kind=${kind_list[$((i % ${#kind_list[@]}))]}
+        src=$(ls "$work/photos-$kind" | sed -n "$((i / ${#kind_list[@]} % (photos + 1) + 1))p")
+        cp "$work/photos-$kind/$src" "$work/photos-mixed/$(printf 'mixed%04d' "$i").${src##*.}"
+    done
+fi
 
 Xvfb :77 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
@@ -126,6 +142,32 @@ session() {
     app_pid=
 }
 
+# Cold start: the program launched on the folder of baseline JPEGs, to its first photo settled on screen.
+cold_start() { # program
+    local prog=$1 dir="$work/run" home="$work/home" first
+    rm -rf "$dir" "$home"
+    cp -r "$work/photos-base" "$dir"
+    mkdir -p "$home/.config/dralvo"
+    first=$(ls "$dir" | head -1)
+    case $prog in
+    dralvo)
+        printf '[Options]\nExtended File Formats=1\n[Other]\nCurrent Directory=%s\n' "$dir" \
+            >"$home/.config/dralvo/DRAL16.INI"
+        HOME=$home XDG_CONFIG_HOME=$home/.config "$work/cold_start" dralvo 150 "$program" ;;
+    geeqie) HOME=$home "$work/cold_start" inset 150 geeqie "$dir/$first" ;;
+    qimgv) HOME=$home "$work/cold_start" inset 150 qimgv "$dir/$first" ;;
+    nsxiv) HOME=$home "$work/cold_start" inset 150 nsxiv -b -g 640x480 "$dir/$first" ;;
+    feh) HOME=$home "$work/cold_start" inset 150 feh -g 640x480 -Z -. "$dir/$first" ;;
+    esac 2>/dev/null | awk '{print $2}'
+}
+cold_results=$work/cold
+for prog in dralvo $peers; do
+    times=()
+    for _ in $(seq 1 "$cold"); do times+=("$(cold_start "$prog")"); done
+    median=$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}')
+    echo "cold $prog ${times[*]} median $median" | tee -a "$cold_results"
+done
+
 results=$work/results
 for kind in $kinds; do
     for prog in dralvo $peers; do
@@ -136,6 +178,17 @@ for kind in $kinds; do
     done
 done
 
+if [ "$long" -gt 0 ]; then
+    saved_photos=$photos
+    photos=$long
+    session dralvo mixed down "$long_dwell" | tee -a "$results"
+    photos=$saved_photos
+fi
+
+echo
+echo "| program | cold start ms (median of $cold) |"
+echo "|---|---|"
+awk '{printf "| %s | %s |\n", $2, $NF}' "$cold_results"
 echo
 echo "| program | kind | key | dwell ms | median ms (key -> settled) | max blocked frame ms | timeouts |"
 echo "|---|---|---|---|---|---|---|"

@@ -2,6 +2,25 @@
 
 #include <algorithm>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Reads ahead give way to the window's thread and to the display server, so that a window whose user is
+// still looking at the current photo repaints at once; on an idle machine they run at full speed. Linux
+// keeps a nice value per thread, and the cache's threads do nothing but read ahead.
+void GiveWayToTheWindow()
+{
+    thread_local bool lowered = false;
+    if (!lowered) {
+        lowered = true;
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+    }
+}
+
+} // namespace
+
 PreviewCache::PreviewCache(int picturesPerSize, int workers, QObject *parent)
     : QObject(parent), picturesPerSize_(std::max(picturesPerSize, 1)), workers_(std::max(workers, 1))
 {
@@ -129,7 +148,10 @@ void PreviewCache::startQueued()
                 },
                 Qt::QueuedConnection);
         };
-        pool_.start([job] { job->Run(); });
+        pool_.start([job] {
+            GiveWayToTheWindow();
+            job->Run();
+        });
     }
 }
 
