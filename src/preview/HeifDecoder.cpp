@@ -1,5 +1,5 @@
-// HEIC/HEIF and AVIF through libheif, which applies the file's own crop, rotation and mirroring. The
-// stored thumbnail is decoded instead of the image when it covers the view.
+// HEIC/HEIF and AVIF through libheif, which applies the file's own crop, rotation and mirroring to the
+// planes it hands out. The stored thumbnail is decoded instead of the image when it covers the view.
 #include "preview/ImageDecoder.h"
 #include "preview/ImageHeader.h"
 
@@ -10,6 +10,7 @@
 
 #include <libheif/heif.h>
 
+#include "preview/HeifPlanes.h"
 #include "preview/PreviewSize.h"
 #include "preview/RowReducer.h"
 
@@ -190,8 +191,22 @@ class HeifDecoder : public ImageDecoder
         decoded.options->on_progress = &DecodeProgress;
         decoded.options->end_progress = &EndDecodeProgress;
         decoded.options->progress_user_data = &progress;
-        const heif_error error = heif_decode_image(handle, &decoded.image, heif_colorspace_RGB,
-                                                   heif_chroma_interleaved_RGBA, decoded.options);
+        // Left to choose, libheif hands out the planes it converts the picture to in any case; those are
+        // reduced one by one, without an interleaved copy of the whole picture.
+        heif_error error = heif_decode_image(handle, &decoded.image, heif_colorspace_undefined,
+                                             heif_chroma_undefined, decoded.options);
+        if (progress.Stopped())
+            return Stopped(result);
+        if (error.code != heif_error_Ok)
+            return DecodeFailure(Reason(error));
+        if (HasReducibleHeifPlanes(decoded.image))
+            return ReduceHeifPlanes(decoded.image, target, 1, 2, progress);
+
+        // Planes of another kind go through libheif's own conversion to RGBA.
+        heif_image_release(decoded.image);
+        decoded.image = nullptr;
+        error = heif_decode_image(handle, &decoded.image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
+                                  decoded.options);
         if (progress.Stopped())
             return Stopped(result);
         if (error.code != heif_error_Ok)
