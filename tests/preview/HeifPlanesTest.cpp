@@ -1,5 +1,6 @@
-// The HEIF reader reduces libheif's planes one by one; on files made with heif-enc its picture must match
-// libheif's own RGBA conversion reduced the same way, for each chroma layout, depth and alpha kind.
+// The HEIF reader reduces libheif's planes one by one; on files made with heif-enc (grey ones with libheif's
+// encoder) its picture must match libheif's own RGBA conversion reduced the same way, for each chroma
+// layout, depth and alpha kind.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -25,6 +26,30 @@ std::string Source(const std::string &dir, bool alpha, int depth)
     if (alpha)
         spec += " \\( -size 300x200 gradient:white-black \\) -compose CopyOpacity -composite";
     return MakeImage(dir, "source.png", spec + " -depth " + std::to_string(depth));
+}
+
+// A grey picture (a diagonal ramp) written by libheif's own encoder as a monochrome image: heif-enc
+// always writes colour.
+void WriteGreyHeif(const std::string &path, heif_compression_format format)
+{
+    heif_image *image = nullptr;
+    ASSERT_EQ(heif_image_create(300, 200, heif_colorspace_monochrome, heif_chroma_monochrome, &image).code,
+              heif_error_Ok);
+    heif_image_add_plane(image, heif_channel_Y, 300, 200, 8);
+    int stride = 0;
+    uint8_t *pixels = heif_image_get_plane(image, heif_channel_Y, &stride);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            pixels[y * stride + x] = static_cast<uint8_t>((x + y) * 255 / 500);
+    heif_context *context = heif_context_alloc();
+    heif_encoder *encoder = nullptr;
+    EXPECT_EQ(heif_context_get_encoder_for_format(context, format, &encoder).code, heif_error_Ok);
+    heif_encoder_set_lossy_quality(encoder, 90);
+    EXPECT_EQ(heif_context_encode_image(context, image, encoder, nullptr, nullptr).code, heif_error_Ok);
+    EXPECT_EQ(heif_context_write_to_file(context, path.c_str()).code, heif_error_Ok);
+    heif_encoder_release(encoder);
+    heif_context_free(context);
+    heif_image_release(image);
 }
 
 // What libheif hands out for the file: its RGBA conversion of the whole picture, reduced to the view as
@@ -61,7 +86,8 @@ Libheif DecodeWithLibheif(const std::string &path, QSize target)
             reducer.AddRow(y, pixels + static_cast<size_t>(y) * static_cast<size_t>(stride));
         out.rgba = reducer.Take();
         out.reducible = HasReducibleHeifPlanes(planes);
-        out.bits = heif_image_get_bits_per_pixel_range(planes, heif_channel_R);
+        const bool grey = heif_image_get_colorspace(planes) == heif_colorspace_monochrome;
+        out.bits = heif_image_get_bits_per_pixel_range(planes, grey ? heif_channel_Y : heif_channel_R);
         out.alpha = heif_image_has_channel(planes, heif_channel_Alpha);
     }
     heif_image_release(planes);
@@ -90,7 +116,8 @@ struct PlanesCase
     const char *name;
     const char *options; // heif-enc's
     bool alpha;
-    int depth; // of the source PNG; heif-enc writes 10 bits from 16
+    int depth;         // of the source PNG; heif-enc writes 10 bits from 16
+    bool grey = false; // a monochrome file written through libheif instead
 };
 
 class HeifPlanesTest : public ::testing::TestWithParam<PlanesCase>
@@ -103,11 +130,16 @@ TEST_P(HeifPlanesTest, PlanesGiveLibheifsPicture)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string d = dir.path().toStdString();
-    const std::string source = Source(d, c.alpha, c.depth);
     const std::string path = d + "/" + c.name;
-    const std::string command =
-        std::string("heif-enc -q 90 ") + c.options + " -o '" + path + "' '" + source + "' >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    if (c.grey) {
+        const bool avif = std::string(c.name).ends_with(".avif");
+        WriteGreyHeif(path, avif ? heif_compression_AV1 : heif_compression_HEVC);
+    } else {
+        const std::string source = Source(d, c.alpha, c.depth);
+        const std::string command =
+            std::string("heif-enc -q 90 ") + c.options + " -o '" + path + "' '" + source + "' >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
 
     for (QSize target : {QSize(185, 185), QSize(1000, 1000)}) {
         SCOPED_TRACE(target.width());
@@ -133,7 +165,9 @@ INSTANTIATE_TEST_SUITE_P(Files, HeifPlanesTest,
                                            PlanesCase{"ten_alpha.heic", "-b 10", true, 16},
                                            PlanesCase{"c420.avif", "-A", false, 8},
                                            PlanesCase{"c444.avif", "-A -p chroma=444", false, 8},
-                                           PlanesCase{"alpha.avif", "-A", true, 8}),
+                                           PlanesCase{"alpha.avif", "-A", true, 8},
+                                           PlanesCase{"grey.heic", "", false, 8, true},
+                                           PlanesCase{"grey.avif", "", false, 8, true}),
                          [](const auto &info) {
                              std::string n = info.param.name;
                              std::replace(n.begin(), n.end(), '.', '_');
