@@ -41,6 +41,24 @@ for format in "${!variants[@]}"; do
   done
   echo "$format: $(ls "$out/$format" | wc -l) seeds"
 done
+# HEIC and AVIF as ImageMagick does not write them, made with heif-enc: with alpha (straight and
+# premultiplied), 4:4:4, and 10 bits (HEIC only: libaom's 10-bit path fails an assertion here).
+if command -v heif-enc >/dev/null; then
+  convert -size 16x12 gradient:navy-orange \( -size 16x12 gradient:white-black \) -compose CopyOpacity \
+    -composite -depth 8 -define png:color-type=6 "$out/alpha.png"
+  convert -size 16x12 gradient:navy-orange -depth 16 "$out/deep.png"
+  for format in heic avif; do
+    codec=""
+    [ "$format" = avif ] && codec=-A
+    heif-enc $codec -q 60 -o "$out/$format/alpha.$format" "$out/alpha.png" >/dev/null || true
+    heif-enc $codec -q 60 --premultiplied-alpha -o "$out/$format/premultiplied.$format" "$out/alpha.png" \
+      >/dev/null || true
+    heif-enc $codec -q 60 -p chroma=444 -o "$out/$format/chroma444.$format" "$out/alpha.png" >/dev/null || true
+  done
+  heif-enc -q 60 -b 10 -o "$out/heic/10bit.heic" "$out/deep.png" >/dev/null || true
+  rm -f "$out/alpha.png" "$out/deep.png"
+  echo "heic, avif: $(ls "$out/heic" | wc -l), $(ls "$out/avif" | wc -l) seeds with heif-enc's"
+fi
 # Formats ImageMagick does not write: small files made once with libtiff and libexif, kept in fuzz/seeds.
 for format in dng exif; do
   mkdir -p "$out/$format"
