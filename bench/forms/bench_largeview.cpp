@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTest>
+#include <QTimer>
 
 #include "forms/Dral161e.h"
 #include "forms/LargeView.h"
@@ -56,8 +57,12 @@ double CpuSeconds()
 double WaitForSharp(TLargeView &view)
 {
     const auto start = std::chrono::steady_clock::now();
+    // The loop sleeps until an event comes; the tick bounds the sleep. Spinning here would bill this
+    // harness's polling to the program's CPU time.
+    QTimer tick;
+    tick.start(2);
     while (view.Decoding() || view.View1->NeedsSharperPicture())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

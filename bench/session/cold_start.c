@@ -8,11 +8,14 @@
  *
  * Usage: cold_start LAYOUT SETTLE_MS COMMAND [ARG...]
  *   LAYOUT: "dralvo" (the 185 x 185 preview at 168 pixels from the left, 40 below the menu bar of a window
- *           whose client area is 265 high) or "inset" (the whole window but a 16 pixel border).
+ *           whose client area is 265 high; the program shows no photo until one is chosen, so the first
+ *           entry of its file list is clicked, again every 100 ms until a picture appears) or "inset" (the
+ *           whole window but a 16 pixel border; the viewer shows the photo it was started on).
  * Prints "cold_start MS", or "cold_start timeout" after 20 s. */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/XTest.h>
 #include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -103,8 +106,8 @@ int main(int argc, char **argv)
         _exit(127);
     }
     Window window = None;
-    double last_change = -1;
-    int settled = 0;
+    double last_change = -1, last_click = -1;
+    int settled = 0, picture_seen = 0;
     while (now_ms() - launched < kTimeoutMs) {
         usleep(kPollUs);
         if (window == None) {
@@ -132,6 +135,13 @@ int main(int argc, char **argv)
             continue;
         const size_t n = (size_t)image->bytes_per_line * h;
         const double t = now_ms();
+        if (dralvo && !picture_seen && t - last_click >= 100) {
+            XTestFakeMotionEvent(dpy, screen, ox + 40, oy + a.height - 265 + 144, CurrentTime);
+            XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+            XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+            XFlush(dpy);
+            last_click = t;
+        }
         if (n != last_bytes || memcmp(last, image->data, n) != 0) {
             memcpy(last, image->data, n);
             last_bytes = n;
@@ -143,6 +153,7 @@ int main(int argc, char **argv)
         size_t differing = 0, count = (size_t)w * h;
         for (size_t i = 0; i < count; ++i)
             differing += (pixels[i] & 0xffffff) != first;
+        picture_seen = picture_seen || differing * 2 > count;
         if (differing * 2 > count && t - last_change >= settle) {
             settled = 1;
             break;

@@ -33,7 +33,7 @@ cleanup() {
 trap cleanup EXIT
 
 gcc -O2 -Wall -Wextra -o "$work/driver" "$root/bench/session/session_driver.c" -lX11 -lXext -lXtst
-gcc -O2 -Wall -Wextra -o "$work/cold_start" "$root/bench/session/cold_start.c" -lX11 -lXext
+gcc -O2 -Wall -Wextra -o "$work/cold_start" "$root/bench/session/cold_start.c" -lX11 -lXext -lXtst
 
 # The photos: one 6000 x 4000 picture per kind, each copy with its own band of colour so that every photo
 # differs on screen; one more than the presses, as each press shows the next photo.

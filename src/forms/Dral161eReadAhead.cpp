@@ -10,18 +10,6 @@
 #include "preview/PreviewCache.h"
 #include "preview/TPMultiImage.h"
 
-namespace {
-
-std::string PathOfItem(const TFileListBox &list, int index)
-{
-    std::string path = list.Directory();
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    return path + list.Item(index);
-}
-
-} // namespace
-
 void TMainForm::ReadAheadAround()
 {
     const int index = FileListBox1->ItemIndex();
@@ -41,7 +29,7 @@ void TMainForm::ReadAheadAround()
     std::vector<std::string> paths;
     const auto add = [&](int i) {
         if (i >= 0 && i < FileListBox1->Count())
-            paths.push_back(PathOfItem(*FileListBox1, i));
+            paths.push_back(FileListBox1->PathOf(i));
     };
     add(index + 1);
     if (userIsFaster)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,6 +18,7 @@
 #include "forms/toolkit/TGauge.h"
 #include "forms/toolkit/TStringGrid.h"
 #include "forms/toolkit/VirtualKey.h"
+#include "preview/ImageHeader.h"
 #include "preview/TPMultiImage.h"
 #include "preview/ZoomView.h"
 #include "settings/LargeViewSettings.h"
@@ -103,6 +106,12 @@ TLargeView::TLargeView(TMainForm &mainForm) : QWidget(nullptr, Qt::Window), main
     decodeTimer_.setSingleShot(true);
     connect(&decodeTimer_, &QTimer::timeout, this, &TLargeView::requestSharperPicture);
     connect(&watcher_, &QFutureWatcher<DecodedPhoto>::finished, this, &TLargeView::pictureDecoded);
+    connect(&neighbours_, &PreviewCache::ReadAheadEnded, this, [this] {
+        if (!awaitingReadAhead_)
+            return;
+        awaitingReadAhead_ = false;
+        requestSharperPicture();
+    });
     connect(View1, &ZoomView::ZoomChanged, this, [this] {
         updateStatus();
         // The first change decodes at once; changes that follow while it waits or runs settle first.
@@ -226,9 +235,7 @@ void TLargeView::requestSharperPicture()
     request.path = path_;
     QSize asked;
     if (View1->PhotoSize().isEmpty() || View1->Fitted()) {
-        const double ratio = View1->devicePixelRatioF();
-        request.fitInto = QSize(static_cast<int>(std::floor(View1->width() * ratio)),
-                                static_cast<int>(std::floor(View1->height() * ratio)));
+        request = fittedRequest(path_);
         asked = View1->PhotoSize().isEmpty() ? request.fitInto : View1->NeededPictureSize();
     } else {
         request.scale = std::min(View1->Zoom(), 1.0);
@@ -237,15 +244,85 @@ void TLargeView::requestSharperPicture()
     // A size asked for once is not asked for again (a file that fails to decode would loop otherwise).
     if (asked == askedSize_)
         return;
-    askedSize_ = asked;
     cancelDecode();
+    if (request.fitInto.isValid() && takeReadAhead(request)) {
+        if (!awaitingReadAhead_)
+            askedSize_ = asked;
+        return;
+    }
+    askedSize_ = asked;
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     decoding_ = true;
     watcher_.setFuture(DecodeInBackground(std::move(request), cancel_));
 }
 
+PictureRequest TLargeView::fittedRequest(const std::string &path) const
+{
+    PictureRequest request;
+    request.path = path;
+    const double ratio = View1->devicePixelRatioF();
+    request.fitInto = QSize(static_cast<int>(std::floor(View1->width() * ratio)),
+                            static_cast<int>(std::floor(View1->height() * ratio)));
+    return request;
+}
+
+bool TLargeView::takeReadAhead(const PictureRequest &request)
+{
+    const ImageHeader header = ReadImageHeader(request.path);
+    const QSize target = DecodeTarget(header, request);
+    if (target.isEmpty())
+        return false;
+    if (std::optional<ImageLoad> ready = neighbours_.Ready(request.path, target)) {
+        showPicture(QSize(ready->header.width, ready->header.height), ready->picture, ready->fileSize);
+        return true;
+    }
+    // The read ahead of this very file is under way: its end shows it (or, when it failed, decodes anew).
+    if (neighbours_.Pending(request.path, target)) {
+        awaitingReadAhead_ = true;
+        return true;
+    }
+    return false;
+}
+
+void TLargeView::showPicture(QSize photoSize, const QImage &picture, int64_t fileSize)
+{
+    fileSize_ = fileSize;
+    if (photoSize != View1->PhotoSize())
+        View1->SetPhoto(photoSize);
+    View1->SetPicture(picture);
+    updateStatus();
+    readAheadNeighbours();
+}
+
+void TLargeView::readAheadNeighbours()
+{
+    const TFileListBox &list = *main_.FileListBox1;
+    const int index = list.ItemIndex();
+    if (!isVisible() || !View1->Fitted() || index < 0)
+        return;
+    // Grouped by size, the next file's group last, since each group goes to the front of the queue.
+    std::vector<std::pair<QSize, std::vector<std::string>>> groups;
+    for (const int i : {index - 1, index + 1}) {
+        if (i < 0 || i >= list.Count())
+            continue;
+        const PictureRequest request = fittedRequest(list.PathOf(i));
+        const QSize target = DecodeTarget(ReadImageHeader(request.path), request);
+        if (target.isEmpty())
+            continue;
+        const auto same = std::find_if(groups.begin(), groups.end(),
+                                       [&](const auto &group) { return group.first == target; });
+        if (same != groups.end())
+            same->second.insert(same->second.begin(), request.path);
+        else
+            groups.push_back({target, {request.path}});
+    }
+    for (const auto &[target, paths] : groups)
+        neighbours_.ReadAhead(paths, target);
+}
+
 void TLargeView::cancelDecode()
 {
+    awaitingReadAhead_ = false;
     if (cancel_)
         *cancel_ = true;
     cancel_.reset();
@@ -265,11 +342,7 @@ void TLargeView::pictureDecoded()
     if (decoded.path != path_ || decoded.path != main_.FileListBox1->FileName() ||
         !(decoded.facts == ReadFileFacts(decoded.path)) || decoded.picture.isNull())
         return;
-    fileSize_ = decoded.facts.size;
-    if (decoded.photoSize != View1->PhotoSize())
-        View1->SetPhoto(decoded.photoSize);
-    View1->SetPicture(decoded.picture);
-    updateStatus();
+    showPicture(decoded.photoSize, decoded.picture, decoded.facts.size);
     // The window may have changed size or zoom while the decode ran.
     if (View1->NeedsSharperPicture())
         decodeTimer_.start(0);
@@ -433,6 +506,7 @@ void TLargeView::closeEvent(QCloseEvent *event)
     path_.clear();
     // The pictures are released while the window is closed.
     View1->SetPhoto(QSize());
+    neighbours_.Clear();
     event->accept();
 }
 

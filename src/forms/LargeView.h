@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "preview/BackgroundDecode.h"
+#include "preview/PreviewCache.h"
 
 class QKeyEvent;
 class QLabel;
@@ -66,8 +67,10 @@ class TLargeView : public QWidget
     QString StatusText() const;
     // Keys that wait for the main window to become idle.
     std::size_t PendingKeys() const { return pending_.size(); }
-    // A decode is running for the file shown.
-    bool Decoding() const { return decoding_; }
+    // A decode is running for the file shown, or the read ahead of it is awaited.
+    bool Decoding() const { return decoding_ || awaitingReadAhead_; }
+    // The pictures read ahead for the files beside the current one, at this window's size.
+    const PreviewCache &Neighbours() const { return neighbours_; }
 
     // Placement and open state, in a section of their own in DRAL16.INI. A stored position that lies off
     // every screen is ignored.
@@ -93,6 +96,13 @@ class TLargeView : public QWidget
     // Starts a decode when the view needs a sharper picture than it has and none of that size was asked
     // for this file yet.
     void requestSharperPicture();
+    // Shows the picture read ahead for request, or waits for the read ahead still running; false when
+    // there is neither.
+    bool takeReadAhead(const PictureRequest &request);
+    void showPicture(QSize photoSize, const QImage &picture, int64_t fileSize);
+    // Reads the next and the previous file ahead, fitted to the window.
+    void readAheadNeighbours();
+    PictureRequest fittedRequest(const std::string &path) const;
     void pictureDecoded();
     void cancelDecode();
     void updateStatus();
@@ -106,6 +116,9 @@ class TLargeView : public QWidget
     QFutureWatcher<DecodedPhoto> watcher_;
     std::shared_ptr<std::atomic<bool>> cancel_;
     bool decoding_ = false;
+    bool awaitingReadAhead_ = false;
+    // The current picture and one neighbour each way, read by one thread.
+    PreviewCache neighbours_{3, 1, nullptr, 3};
     QSize askedSize_;
     int64_t fileSize_ = -1;
 

@@ -8,6 +8,7 @@
 #include <QPromise>
 #include <QThreadPool>
 
+#include "preview/ExifOrientation.h"
 #include "preview/ImageHeader.h"
 #include "preview/ImageLoader.h"
 #include "preview/ZoomView.h"
@@ -27,25 +28,33 @@ DecodedPhoto DecodePhoto(const PictureRequest &request, const std::atomic<bool> 
     if (result.facts.size < 0 || cancel)
         return result;
     const ImageHeader header = ReadImageHeader(request.path);
-    if (header.width <= 0 || header.height <= 0)
+    const QSize target = DecodeTarget(header, request);
+    if (target.isEmpty())
         return result;
-    // The photo as it is stored. An orientation read from the file would be applied here: the shown size
-    // swapped for a quarter turn, the decode size taken back to the stored orientation, and the decoded
-    // picture turned before it is returned.
+    // The photo as it is shown: the header's sides are those of the upright photo.
     result.photoSize = QSize(header.width, header.height);
-    QSize target;
-    if (request.fitInto.isValid() && !request.fitInto.isEmpty()) {
-        target = ZoomView::FitSize(result.photoSize, request.fitInto);
-    } else {
-        const double scale = std::clamp(request.scale, 0.0, 1.0);
-        target = QSize(std::max(1, static_cast<int>(std::ceil(header.width * scale))),
-                       std::max(1, static_cast<int>(std::ceil(header.height * scale))));
-    }
     const auto keepGoing = [&cancel](int16_t) { return !cancel.load(); };
     ImageLoad load = LoadImageFile(request.path, target, keepGoing);
     if (load.kind == LoadKind::Completed && !cancel)
         result.picture = std::move(load.picture);
     return result;
+}
+
+QSize DecodeTarget(const ImageHeader &header, const PictureRequest &request)
+{
+    if (header.width <= 0 || header.height <= 0)
+        return {};
+    const QSize shown(header.width, header.height);
+    QSize target;
+    if (request.fitInto.isValid() && !request.fitInto.isEmpty()) {
+        target = ZoomView::FitSize(shown, request.fitInto);
+    } else {
+        const double scale = std::clamp(request.scale, 0.0, 1.0);
+        target = QSize(std::max(1, static_cast<int>(std::ceil(header.width * scale))),
+                       std::max(1, static_cast<int>(std::ceil(header.height * scale))));
+    }
+    // The readers reduce the photo as stored; the loader turns the picture upright afterwards.
+    return SwapsSides(header.orientation) ? target.transposed() : target;
 }
 
 QFuture<DecodedPhoto> DecodeInBackground(PictureRequest request, std::shared_ptr<std::atomic<bool>> cancel)

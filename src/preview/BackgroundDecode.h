@@ -11,6 +11,8 @@
 
 #include "preview/FileFacts.h"
 
+struct ImageHeader;
+
 // The facts of a regular file; size is -1 when path is not one.
 FileFacts ReadFileFacts(const std::string &path);
 
@@ -43,3 +45,7 @@ QFuture<DecodedPhoto> DecodeInBackground(PictureRequest request, std::shared_ptr
 
 // The same work on the calling thread.
 DecodedPhoto DecodePhoto(const PictureRequest &request, const std::atomic<bool> &cancel);
+
+// The size the request's photo, with this header, is read at: what the image readers are given, which is
+// the photo as stored, before it is turned upright. Empty when the header has no size.
+QSize DecodeTarget(const ImageHeader &header, const PictureRequest &request);

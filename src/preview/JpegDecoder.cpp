@@ -185,15 +185,18 @@ class JpegDecoder : public ImageDecoder
                                                  static_cast<int>(r.info.output_height), dest);
         r.row.resize(r.info.output_width);
         while (r.info.output_scanline < r.info.output_height) {
-            auto *line = reinterpret_cast<JSAMPROW>(r.row.data());
             const int y = static_cast<int>(r.info.output_scanline);
+            // A picture kept at full size is decoded straight into its rows.
+            uint8_t *direct = r.cmyk ? nullptr : r.reducer->DirectRow(y);
+            auto *line =
+                direct ? reinterpret_cast<JSAMPROW>(direct) : reinterpret_cast<JSAMPROW>(r.row.data());
             if (jpeg_read_scanlines(&r.info, &line, 1) != 1) {
                 std::snprintf(r.error.message, sizeof r.error.message, "no data for row %d", y);
                 ErrorOut(r);
             }
             if (r.cmyk)
                 CmykToArgb(r.row, r.invertedCmyk);
-            r.reducer->AddRow(y, r.row.data());
+            r.reducer->AddRow(y, reinterpret_cast<const uint8_t *>(line));
             if (r.reporter->Stopped())
                 break;
         }

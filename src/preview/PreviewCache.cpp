@@ -21,8 +21,9 @@ void GiveWayToTheWindow()
 
 } // namespace
 
-PreviewCache::PreviewCache(int picturesPerSize, int workers, QObject *parent)
-    : QObject(parent), picturesPerSize_(std::max(picturesPerSize, 1)), workers_(std::max(workers, 1))
+PreviewCache::PreviewCache(int picturesPerSize, int workers, QObject *parent, int picturesInAll)
+    : QObject(parent), picturesPerSize_(std::max(picturesPerSize, 1)),
+      picturesInAll_(std::max(picturesInAll, 0)), workers_(std::max(workers, 1))
 {
     pool_.setMaxThreadCount(workers_);
 }
@@ -119,6 +120,15 @@ void PreviewCache::Store(const FileFacts &facts, QSize target, const ImageLoad &
         }
         ready_.erase(oldest);
     }
+    while (picturesInAll_ > 0 && static_cast<int>(ready_.size()) > picturesInAll_)
+        ready_.erase(std::min_element(ready_.begin(), ready_.end(),
+                                      [](const Entry &a, const Entry &b) { return a.lastUse < b.lastUse; }));
+}
+
+void PreviewCache::Clear()
+{
+    CancelAll();
+    ready_.clear();
 }
 
 int PreviewCache::ReadyCount(QSize target) const

@@ -19,13 +19,15 @@
 // modification time) and the size they were read at, so that every view of a file (the preview, a larger
 // view) is served at its own size. Lives on the window's thread; the reads run on its own worker threads.
 //
-// Bounded: at most picturesPerSize completed reads per size (the least recently used go first) and at most
-// workers reads at once. A file that changed or vanished after its read is simply not found.
+// Bounded: at most picturesPerSize completed reads per size and, when picturesInAll is not 0, that many in
+// all (the least recently used go first), and at most workers reads at once. A file that changed or
+// vanished after its read is simply not found.
 class PreviewCache : public QObject
 {
     Q_OBJECT
   public:
-    explicit PreviewCache(int picturesPerSize = 5, int workers = 2, QObject *parent = nullptr);
+    explicit PreviewCache(int picturesPerSize = 5, int workers = 2, QObject *parent = nullptr,
+                          int picturesInAll = 0);
     // Stops the reads still running and waits for them (each ends at its next progress report).
     ~PreviewCache() override;
 
@@ -44,6 +46,10 @@ class PreviewCache : public QObject
     void Store(const FileFacts &facts, QSize target, const ImageLoad &load);
 
     int ReadyCount(QSize target) const;
+    // A read of the file at path and target is queued or running.
+    bool Pending(const std::string &path, QSize target) const { return pending(path, target); }
+    // Drops every picture kept and cancels the reads ahead.
+    void Clear();
     // Reads queued or running, handed-over ones included.
     int PendingCount() const { return static_cast<int>(queued_.size() + running_.size()); }
     // The mean time of recent reads, in milliseconds (0 before the first).
@@ -70,6 +76,7 @@ class PreviewCache : public QObject
     bool pending(const std::string &path, QSize target) const;
 
     const int picturesPerSize_;
+    const int picturesInAll_;
     const int workers_;
     std::vector<Entry> ready_;
     std::deque<std::shared_ptr<DecodeJob>> queued_;

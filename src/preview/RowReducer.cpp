@@ -44,7 +44,7 @@ RowReducer::RowReducer(int sourceWidth, int sourceHeight, QSize dest, RowFormat 
     dest_ = QImage(w, h, QImage::Format_ARGB32);
     if (dest_.isNull())
         throw std::bad_alloc();
-    dest_.fill(0);
+    reached_.assign(size_t(h), 0);
     // Source column x belongs to dest column x * w / W, so dest column d starts at ceil(d * W / w).
     runStart_.resize(size_t(w) + 1);
     for (int d = 0; d <= w; ++d)
@@ -72,8 +72,10 @@ void RowReducer::AddRow(int y, const uint8_t *row)
     const int destRow = static_cast<int>(int64_t{y} * dest_.height() / sourceHeight_);
     if (w == sourceWidth_ && dest_.height() == sourceHeight_) {
         auto *out = reinterpret_cast<uint32_t *>(dest_.scanLine(destRow));
+        Reach(destRow, true);
         if (format_ == RowFormat::Argb32) {
-            std::memcpy(out, row, size_t(w) * 4);
+            if (row != reinterpret_cast<const uint8_t *>(out))
+                std::memcpy(out, row, size_t(w) * 4);
             return;
         }
         const bool invert = format_ == RowFormat::InvertedGrey8;
@@ -98,6 +100,23 @@ void RowReducer::AddRow(int y, const uint8_t *row)
     ++rowsSummed_;
 }
 
+uint8_t *RowReducer::DirectRow(int y)
+{
+    if (format_ != RowFormat::Argb32 || y < 0 || y >= sourceHeight_ || dest_.width() != sourceWidth_ ||
+        dest_.height() != sourceHeight_)
+        return nullptr;
+    return dest_.scanLine(y);
+}
+
+void RowReducer::Reach(int d, bool wholeRow)
+{
+    if (reached_[size_t(d)])
+        return;
+    reached_[size_t(d)] = 1;
+    if (!wholeRow)
+        std::memset(dest_.scanLine(d), 0, size_t(dest_.width()) * 4);
+}
+
 template <typename Sum> void RowReducer::Accumulate(std::vector<Sum> &sums, const uint8_t *row)
 {
     AddBytes(sums.data(), row, sums.size());
@@ -116,6 +135,7 @@ void RowReducer::SampleRow(int y, const uint32_t *row, int xStart, int xStep)
             continue;
         if (sampled > y)
             break;
+        Reach(static_cast<int>(d), false);
         auto *out = reinterpret_cast<uint32_t *>(dest_.scanLine(static_cast<int>(d)));
         for (int x = 0; x < dest_.width(); ++x) {
             const int sx = sampleColumn_[x];
@@ -149,25 +169,42 @@ uint32_t RowReducer::Pack(const uint32_t *channels) const
 
 template <typename Sum> void RowReducer::FlushSums(std::vector<Sum> &sums)
 {
+    Reach(currentDestRow_, true);
+    // The channel count fixed at compile time lets the column loop run without an inner loop.
+    switch (channels_) {
+    case 4:
+        FlushSumsOf<Sum, 4>(sums);
+        break;
+    case 3:
+        FlushSumsOf<Sum, 3>(sums);
+        break;
+    default:
+        FlushSumsOf<Sum, 1>(sums);
+        break;
+    }
+    std::fill(sums.begin(), sums.end(), Sum{0});
+}
+
+template <typename Sum, int Channels> void RowReducer::FlushSumsOf(const std::vector<Sum> &sums)
+{
     auto *out = reinterpret_cast<uint32_t *>(dest_.scanLine(currentDestRow_));
     const Sum *s = sums.data();
     for (int d = 0; d < dest_.width(); ++d) {
         const int x0 = runStart_[d];
         const int x1 = runStart_[size_t(d) + 1];
-        uint64_t total[4] = {};
-        for (const Sum *p = s + size_t(x0) * channels_, *end = s + size_t(x1) * channels_; p < end;
-             p += channels_)
-            for (int c = 0; c < channels_; ++c)
+        uint64_t total[Channels] = {};
+        for (const Sum *p = s + size_t(x0) * Channels, *end = s + size_t(x1) * Channels; p < end;
+             p += Channels)
+            for (int c = 0; c < Channels; ++c)
                 total[c] += p[c];
         const uint64_t n = uint64_t(x1 - x0) * uint64_t(rowsSummed_);
         if (format_ == RowFormat::InvertedGrey8)
             total[0] = 255 * n - total[0];
         uint32_t channels[4] = {};
-        for (int c = 0; c < channels_; ++c)
+        for (int c = 0; c < Channels; ++c)
             channels[c] = static_cast<uint32_t>((total[c] + n / 2) / n);
         out[d] = Pack(channels);
     }
-    std::fill(sums.begin(), sums.end(), Sum{0});
 }
 
 void RowReducer::Flush()
@@ -187,5 +224,7 @@ void RowReducer::Flush()
 QImage RowReducer::Take()
 {
     Flush();
+    for (int d = 0; d < dest_.height(); ++d)
+        Reach(d, false);
     return std::move(dest_);
 }

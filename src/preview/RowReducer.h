@@ -32,6 +32,10 @@ class RowReducer
     void AddRow(int y, const uint8_t *row);
     void AddRow(int y, const uint32_t *row) { AddRow(y, reinterpret_cast<const uint8_t *>(row)); }
 
+    // Where source row y may be decoded straight into the picture: non-null only when rows are kept as they
+    // come (no reduction) in Argb32 format. The row is still handed to AddRow, which then copies nothing.
+    uint8_t *DirectRow(int y);
+
     // Nearest-pixel sampling for rows that arrive in passes (interlaced files), Argb32 rows only: only the
     // columns xStart, xStart + xStep, ... of row are taken.
     void SampleRow(int y, const uint32_t *row, int xStart, int xStep);
@@ -42,6 +46,9 @@ class RowReducer
   private:
     template <typename Sum> void Accumulate(std::vector<Sum> &sums, const uint8_t *row);
     template <typename Sum> void FlushSums(std::vector<Sum> &sums);
+    template <typename Sum, int Channels> void FlushSumsOf(const std::vector<Sum> &sums);
+    // Marks dest row d as written; a row that only some columns will be written to is cleared first.
+    void Reach(int d, bool wholeRow);
     void Flush();
     // channels: the mean of each channel in the row's byte order, grey already inverted.
     uint32_t Pack(const uint32_t *channels) const;
@@ -51,6 +58,9 @@ class RowReducer
     RowFormat format_ = RowFormat::Argb32;
     int channels_ = 4;
     QImage dest_;
+    // Dest rows written so far; the others are cleared (transparent) when the picture is taken, so that a
+    // picture every row of which is written is never cleared first.
+    std::vector<uint8_t> reached_;
     std::vector<int> runStart_;     // first source column of each dest column, and the source width
     std::vector<int> sampleColumn_; // source column sampled by each dest column
     // Channel sums of each source column over the rows of the current dest row; the narrowest type that

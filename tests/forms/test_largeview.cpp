@@ -416,6 +416,31 @@ TEST_F(LargeViewTest, DecodesAtTheWindowSizeAndAtFullSize)
     EXPECT_EQ(zoom.ShownPicture().size(), zoom.FittedSize());
 }
 
+// Once the photo is sharp, the files beside it are read ahead at the window's size: the next one is sharp
+// as soon as it is shown, and no more than the photo and one neighbour each way are kept.
+TEST_F(LargeViewTest, NeighboursAreReadAheadAtTheWindowSize)
+{
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
+        SaveJpeg(name, Stripes(1200, 800, 16));
+    Create();
+    Select(1);
+    form->Largeview1Click();
+    View().resize(600, 600);
+    ASSERT_TRUE(WaitForSharp());
+    const QSize sharp = View().View1->ShownPicture().size();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return View().Neighbours().PendingCount() == 0; }, 10000));
+    EXPECT_EQ(View().Neighbours().ReadyCount(sharp), 2);
+
+    Press(Qt::Key_Right);
+    QApplication::processEvents(); // the view asks for its picture from the event loop
+    EXPECT_EQ(View().FileName(), pics + "/c.jpg");
+    EXPECT_FALSE(View().Decoding());
+    EXPECT_EQ(View().View1->ShownPicture().size(), sharp);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return View().Neighbours().PendingCount() == 0; }, 10000));
+    EXPECT_LE(View().Neighbours().ReadyCount(sharp), 3);
+    EXPECT_GE(DarkStripes(View().View1->ShownPicture()), 70);
+}
+
 TEST_F(LargeViewTest, PlacementIsWrittenAfterEveryOtherKeyAndRestored)
 {
     SaveThree();

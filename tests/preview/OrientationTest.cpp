@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include <QTemporaryDir>
 
+#include "preview/BackgroundDecode.h"
 #include "preview/ExifOrientation.h"
 #include "preview/ImageFixtures.h"
 #include "preview/ImageLibProgress.h"
@@ -132,6 +134,29 @@ TEST_P(OrientationTest, EveryValueShowsUpright)
     }
     Load(path);
     ExpectUpright(view, c.orientation);
+}
+
+// A view larger than the preview (the large view) fits the upright photo into its area; the readers are
+// given the stored photo's size, so a quarter-turned photo is decoded as sharp as an upright one.
+TEST(OrientedFitTest, TurnedPhotoIsDecodedAtItsFittedSize)
+{
+    QTemporaryDir dir;
+    const std::string path = MakeImage(dir.path().toStdString(), "plain.jpg",
+                                       "-size 600x400 gradient:red-blue -depth 8 -quality 90");
+    const std::vector<uint8_t> plain = ReadBytes(path);
+    for (int orientation : {1, 3, 6, 8}) {
+        std::vector<uint8_t> bytes = plain;
+        InsertJpegExif(bytes, ExifBlock(orientation, false));
+        WriteBytes(path, bytes);
+        PictureRequest request;
+        request.path = path;
+        request.fitInto = QSize(300, 300);
+        const std::atomic<bool> cancel{false};
+        const DecodedPhoto decoded = DecodePhoto(request, cancel);
+        const bool turned = SwapsSides(orientation);
+        EXPECT_EQ(decoded.photoSize, turned ? QSize(400, 600) : QSize(600, 400)) << orientation;
+        EXPECT_EQ(decoded.picture.size(), turned ? QSize(200, 300) : QSize(300, 200)) << orientation;
+    }
 }
 
 std::vector<OrientedCase> AllCases()

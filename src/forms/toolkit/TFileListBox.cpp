@@ -113,6 +113,11 @@ std::string TFileListBox::FileName() const
     return index < 0 ? std::string() : JoinPath(directory_, Item(index));
 }
 
+std::string TFileListBox::PathOf(int index) const
+{
+    return JoinPath(directory_, Item(index));
+}
+
 void TFileListBox::keyPressEvent(QKeyEvent *event)
 {
     if (OnKeyDown)

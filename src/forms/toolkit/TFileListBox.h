@@ -55,6 +55,8 @@ class TFileListBox : public QListView
     // The selected file: the directory, "/" unless it already ends in one, and the name; empty when
     // nothing is selected.
     std::string FileName() const;
+    // The path of the entry at index (0 .. Count() - 1).
+    std::string PathOf(int index) const;
 
     void SetItemHeight(int height);
 
