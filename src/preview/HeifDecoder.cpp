@@ -191,10 +191,10 @@ class HeifDecoder : public ImageDecoder
         decoded.options->on_progress = &DecodeProgress;
         decoded.options->end_progress = &EndDecodeProgress;
         decoded.options->progress_user_data = &progress;
-        // Left to choose, libheif hands out the planes it converts the picture to in any case; those are
-        // reduced one by one, without an interleaved copy of the whole picture.
-        heif_error error = heif_decode_image(handle, &decoded.image, heif_colorspace_undefined,
-                                             heif_chroma_undefined, decoded.options);
+        // R, G and B planes at full resolution are what libheif 1.15 converts every picture to before it
+        // hands it out; they are reduced one by one, without an interleaved copy of the whole picture.
+        heif_error error =
+            heif_decode_image(handle, &decoded.image, heif_colorspace_RGB, heif_chroma_444, decoded.options);
         if (progress.Stopped())
             return Stopped(result);
         if (error.code != heif_error_Ok)

@@ -1,6 +1,6 @@
-// libheif 1.15 turns every coded picture into full-size R, G and B planes (a grey Y plane for a monochrome
-// one) before it hands the picture out, whatever colourspace is asked for; an interleaved RGBA picture is a
-// second whole copy made from those planes. Here the planes are reduced as they are.
+// libheif 1.15 turns every coded colour picture into full-size R, G and B planes before it hands it out,
+// whatever colourspace is asked for (a grey picture too, when RGB is asked for); an interleaved RGBA
+// picture is a second whole copy made from those planes. Here the planes are reduced as they are.
 #include "preview/HeifPlanes.h"
 
 #include <algorithm>
@@ -13,22 +13,9 @@
 
 namespace {
 
-bool IsColour(const heif_image *image)
-{
-    return heif_image_get_colorspace(image) == heif_colorspace_RGB &&
-           heif_image_get_chroma_format(image) == heif_chroma_444;
-}
-
-bool IsGrey(const heif_image *image)
-{
-    return heif_image_get_colorspace(image) == heif_colorspace_monochrome &&
-           heif_image_get_chroma_format(image) == heif_chroma_monochrome;
-}
-
 QSize ImageSize(const heif_image *image)
 {
-    const heif_channel first = IsColour(image) ? heif_channel_R : heif_channel_Y;
-    return {heif_image_get_width(image, first), heif_image_get_height(image, first)};
+    return {heif_image_get_width(image, heif_channel_R), heif_image_get_height(image, heif_channel_R)};
 }
 
 bool PlaneFits(const heif_image *image, heif_channel channel, QSize size)
@@ -103,16 +90,14 @@ uint32_t Unpremultiply(uint32_t c, uint32_t a)
 
 bool HasReducibleHeifPlanes(const heif_image *image)
 {
-    const bool colour = IsColour(image);
-    if (!colour && !IsGrey(image))
+    if (heif_image_get_colorspace(image) != heif_colorspace_RGB ||
+        heif_image_get_chroma_format(image) != heif_chroma_444)
         return false;
     const QSize size = ImageSize(image);
     if (size.width() <= 0 || size.height() <= 0)
         return false;
     if (heif_image_has_channel(image, heif_channel_Alpha) && !PlaneFits(image, heif_channel_Alpha, size))
         return false;
-    if (!colour)
-        return PlaneFits(image, heif_channel_Y, size);
     return PlaneFits(image, heif_channel_R, size) && PlaneFits(image, heif_channel_G, size) &&
            PlaneFits(image, heif_channel_B, size);
 }
@@ -122,16 +107,11 @@ DecodeResult ReduceHeifPlanes(heif_image *image, QSize target, int pass, int pas
 {
     const QSize size = ImageSize(image);
     const QSize dest = PreviewSize(size.width(), size.height(), target);
-    const bool colour = IsColour(image);
     const bool alpha = heif_image_has_channel(image, heif_channel_Alpha);
     std::vector<PlaneReducer> planes;
     planes.reserve(4);
-    if (colour) {
-        for (heif_channel channel : {heif_channel_R, heif_channel_G, heif_channel_B})
-            planes.emplace_back(image, channel, size, dest);
-    } else {
-        planes.emplace_back(image, heif_channel_Y, size, dest);
-    }
+    for (heif_channel channel : {heif_channel_R, heif_channel_G, heif_channel_B})
+        planes.emplace_back(image, channel, size, dest);
     if (alpha)
         planes.emplace_back(image, heif_channel_Alpha, size, dest);
 
@@ -153,7 +133,7 @@ DecodeResult ReduceHeifPlanes(heif_image *image, QSize target, int pass, int pas
         throw std::bad_alloc();
     const bool premultiplied = alpha && heif_image_is_premultiplied_alpha(image);
     for (int y = 0; y < picture.height(); ++y) {
-        const QRgb *rows[4] = {};
+        const QRgb *rows[4] = {}; // R, G, B and alpha
         for (size_t i = 0; i < small.size(); ++i)
             rows[i] = reinterpret_cast<const QRgb *>(small[i].constScanLine(y));
         auto *out = reinterpret_cast<QRgb *>(picture.scanLine(y));
@@ -163,9 +143,9 @@ DecodeResult ReduceHeifPlanes(heif_image *image, QSize target, int pass, int pas
                 continue;
             }
             uint32_t r = rows[0][x] & 0xff;
-            uint32_t g = colour ? rows[1][x] & 0xff : r;
-            uint32_t b = colour ? rows[2][x] & 0xff : r;
-            const uint32_t a = alpha ? rows[small.size() - 1][x] & 0xff : 255;
+            uint32_t g = rows[1][x] & 0xff;
+            uint32_t b = rows[2][x] & 0xff;
+            const uint32_t a = alpha ? rows[3][x] & 0xff : 255;
             if (premultiplied && a < 255) {
                 r = a ? Unpremultiply(r, a) : 0;
                 g = a ? Unpremultiply(g, a) : 0;

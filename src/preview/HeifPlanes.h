@@ -6,8 +6,8 @@
 
 #include "preview/ImageDecoder.h"
 
-// Whether image holds planes that ReduceHeifPlanes takes: R, G and B (or a grey Y) of the image's full
-// size, each of 1 to 16 bits, and perhaps an alpha plane.
+// Whether image holds planes that ReduceHeifPlanes takes: R, G and B of the image's full size, each of 1 to
+// 16 bits, and perhaps an alpha plane of the same size.
 bool HasReducibleHeifPlanes(const heif_image *image);
 
 // Reduces each plane of image on its own to the preview size for target, then joins the small planes into

@@ -53,7 +53,7 @@ void WriteGreyHeif(const std::string &path, heif_compression_format format)
 }
 
 // What libheif hands out for the file: its RGBA conversion of the whole picture, reduced to the view as
-// the reader used to, and the planes it gives when left to choose.
+// the reader used to, and the R, G and B planes the reader asks for now.
 struct Libheif
 {
     QImage rgba;
@@ -75,7 +75,7 @@ Libheif DecodeWithLibheif(const std::string &path, QSize target)
         heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok &&
         heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options).code ==
             heif_error_Ok &&
-        heif_decode_image(handle, &planes, heif_colorspace_undefined, heif_chroma_undefined, nullptr).code ==
+        heif_decode_image(handle, &planes, heif_colorspace_RGB, heif_chroma_444, nullptr).code ==
             heif_error_Ok) {
         const int w = heif_image_get_width(image, heif_channel_interleaved);
         const int h = heif_image_get_height(image, heif_channel_interleaved);
@@ -86,8 +86,7 @@ Libheif DecodeWithLibheif(const std::string &path, QSize target)
             reducer.AddRow(y, pixels + static_cast<size_t>(y) * static_cast<size_t>(stride));
         out.rgba = reducer.Take();
         out.reducible = HasReducibleHeifPlanes(planes);
-        const bool grey = heif_image_get_colorspace(planes) == heif_colorspace_monochrome;
-        out.bits = heif_image_get_bits_per_pixel_range(planes, grey ? heif_channel_Y : heif_channel_R);
+        out.bits = heif_image_get_bits_per_pixel_range(planes, heif_channel_R);
         out.alpha = heif_image_has_channel(planes, heif_channel_Alpha);
     }
     heif_image_release(planes);
