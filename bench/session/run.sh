@@ -86,18 +86,24 @@ find_window() {
     echo "$best"
 }
 
+# A fresh copy of the photos of a kind in $dir and a fresh home in $home whose settings open the program on
+# it; sets $first to the first photo's name.
+prepare_run() { # kind
+    rm -rf "$dir" "$home"
+    cp -r "$work/photos-$1" "$dir"
+    sync # the copy's writeback must not stall the session's file reads
+    mkdir -p "$home/.config/dralvo"
+    printf '[Options]\nExtended File Formats=1\n[Other]\nCurrent Directory=%s\n' "$dir" \
+        >"$home/.config/dralvo/DRAL16.INI"
+    first=$(ls "$dir" | head -1)
+}
+
 # One session: program kind key dwell. Prints "program kind key dwell median max_blocked timeouts".
 session() {
     local prog=$1 kind=$2 key=$3 pace=$4 dir="$work/run" home="$work/home" win region xkey first
-    rm -rf "$dir" "$home"
-    cp -r "$work/photos-$kind" "$dir"
-    sync # the copy's writeback must not stall the session's file reads
-    mkdir -p "$home/.config/dralvo"
-    first=$(ls "$dir" | head -1)
+    prepare_run "$kind"
     case $prog in
     dralvo)
-        printf '[Options]\nExtended File Formats=1\n[Other]\nCurrent Directory=%s\n' "$dir" \
-            >"$home/.config/dralvo/DRAL16.INI"
         HOME=$home XDG_CONFIG_HOME=$home/.config "$program" >/dev/null 2>&1 &
         ;;
     geeqie) HOME=$home geeqie "$dir/$first" >/dev/null 2>&1 & ;;
@@ -149,15 +155,9 @@ session() {
 # Cold start: the program launched on the folder of baseline JPEGs, to its first photo settled on screen.
 cold_start() { # program
     local prog=$1 dir="$work/run" home="$work/home" first
-    rm -rf "$dir" "$home"
-    cp -r "$work/photos-base" "$dir"
-    sync
-    mkdir -p "$home/.config/dralvo"
-    first=$(ls "$dir" | head -1)
+    prepare_run base
     case $prog in
     dralvo)
-        printf '[Options]\nExtended File Formats=1\n[Other]\nCurrent Directory=%s\n' "$dir" \
-            >"$home/.config/dralvo/DRAL16.INI"
         HOME=$home XDG_CONFIG_HOME=$home/.config "$work/cold_start" dralvo 150 "$program" ;;
     geeqie) HOME=$home "$work/cold_start" inset 150 geeqie "$dir/$first" ;;
     qimgv) HOME=$home "$work/cold_start" inset 150 qimgv "$dir/$first" ;;
