@@ -7,7 +7,7 @@
 # Environment: PHOTOS (presses per session, default 10), DWELL (ms, default 1000), FAST (ms, default 300),
 #              PEERS (default "geeqie qimgv nsxiv feh"; empty for none), KINDS (default "base prog png"),
 #              COLD (cold starts per program, default 5), LONG (presses of the long mixed session, default
-#              200, 0 for none), LONG_DWELL (ms, default 500).
+#              200, 0 for none), LONG_DWELL (ms, default 500), ONLY_LONG=1 (the long session alone).
 # Prints one line per session and a Markdown table at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -60,7 +60,9 @@ if [ "$long" -gt 0 ]; then
     read -ra kind_list <<<"$kinds"
     for i in $(seq 0 "$long"); do
         kind=${kind_list[$((i % ${#kind_list[@]}))]}
-        src=$(ls "$work/photos-$kind" | sed -n "$((i / ${#kind_list[@]} % (photos + 1) + 1))p")
+        # Neighbours differ in their photo, not only in its encoding (a baseline and a progressive copy of
+        # one photo can look the same on the screen).
+        src=$(ls "$work/photos-$kind" | sed -n "$((i % (photos + 1) + 1))p")
         cp "$work/photos-$kind/$src" "$work/photos-mixed/$(printf 'mixed%04d' "$i").${src##*.}"
     done
 fi
@@ -84,17 +86,24 @@ find_window() {
     echo "$best"
 }
 
+# A fresh copy of the photos of a kind in $dir and a fresh home in $home whose settings open the program on
+# it; sets $first to the first photo's name.
+prepare_run() { # kind
+    rm -rf "$dir" "$home"
+    cp -r "$work/photos-$1" "$dir"
+    sync # the copy's writeback must not stall the session's file reads
+    mkdir -p "$home/.config/dralvo"
+    printf '[Options]\nExtended File Formats=1\n[Other]\nCurrent Directory=%s\n' "$dir" \
+        >"$home/.config/dralvo/DRAL16.INI"
+    first=$(ls "$dir" | head -1)
+}
+
 # One session: program kind key dwell. Prints "program kind key dwell median max_blocked timeouts".
 session() {
     local prog=$1 kind=$2 key=$3 pace=$4 dir="$work/run" home="$work/home" win region xkey first
-    rm -rf "$dir" "$home"
-    cp -r "$work/photos-$kind" "$dir"
-    mkdir -p "$home/.config/dralvo"
-    first=$(ls "$dir" | head -1)
+    prepare_run "$kind"
     case $prog in
     dralvo)
-        printf '[Options]\nExtended File Formats=1\n[Other]\nCurrent Directory=%s\n' "$dir" \
-            >"$home/.config/dralvo/DRAL16.INI"
         HOME=$home XDG_CONFIG_HOME=$home/.config "$program" >/dev/null 2>&1 &
         ;;
     geeqie) HOME=$home geeqie "$dir/$first" >/dev/null 2>&1 & ;;
@@ -135,6 +144,7 @@ session() {
     else
         # shellcheck disable=SC2086
         "$work/driver" "$win" $region "$xkey" "$photos" "$pace" >"$work/out" || true
+        [ "${VERBOSE:-0}" = 1 ] && grep '^press' "$work/out" >&2
         echo "$prog $kind $key $pace $(awk '/^median/{m=$2} /^max_blocked/{b=$2} /^timeouts/{t=$2} END{print m, b, t}' "$work/out")"
     fi
     kill "$app_pid" 2>/dev/null || true
@@ -145,14 +155,9 @@ session() {
 # Cold start: the program launched on the folder of baseline JPEGs, to its first photo settled on screen.
 cold_start() { # program
     local prog=$1 dir="$work/run" home="$work/home" first
-    rm -rf "$dir" "$home"
-    cp -r "$work/photos-base" "$dir"
-    mkdir -p "$home/.config/dralvo"
-    first=$(ls "$dir" | head -1)
+    prepare_run base
     case $prog in
     dralvo)
-        printf '[Options]\nExtended File Formats=1\n[Other]\nCurrent Directory=%s\n' "$dir" \
-            >"$home/.config/dralvo/DRAL16.INI"
         HOME=$home XDG_CONFIG_HOME=$home/.config "$work/cold_start" dralvo 150 "$program" ;;
     geeqie) HOME=$home "$work/cold_start" inset 150 geeqie "$dir/$first" ;;
     qimgv) HOME=$home "$work/cold_start" inset 150 qimgv "$dir/$first" ;;
@@ -161,7 +166,9 @@ cold_start() { # program
     esac 2>/dev/null | awk '{print $2}'
 }
 cold_results=$work/cold
+[ "${ONLY_LONG:-0}" = 1 ] && cold=0 kinds_run="" || kinds_run=$kinds
 for prog in dralvo $peers; do
+    [ "$cold" -gt 0 ] || break
     times=()
     for _ in $(seq 1 "$cold"); do times+=("$(cold_start "$prog")"); done
     median=$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}')
@@ -169,7 +176,8 @@ for prog in dralvo $peers; do
 done
 
 results=$work/results
-for kind in $kinds; do
+touch "$cold_results" "$results"
+for kind in $kinds_run; do
     for prog in dralvo $peers; do
         for run in "del $dwell" "down $dwell" "down $fast"; do
             # shellcheck disable=SC2086

@@ -67,6 +67,8 @@ typedef struct {
     int waiting;
     double started, last;
     double max_blocked;
+    int press;         /* presses sent so far */
+    double pressed_at; /* when the last one was sent */
 } Probe;
 
 static void probe_tick(Display *dpy, Probe *p, double t, int allowed)
@@ -76,6 +78,10 @@ static void probe_tick(Display *dpy, Probe *p, double t, int allowed)
         if (memcmp(p->area.image->data, p->reference, p->area.bytes) == 0 || t - p->started > 3000) {
             if (t - p->started > p->max_blocked)
                 p->max_blocked = t - p->started;
+            /* Every long one, on stderr, with the press it followed, to tell where the window stalled. */
+            if (t - p->started > 50)
+                fprintf(stderr, "blocked %.1f ms after press %d, %.1f ms after its key\n", t - p->started,
+                        p->press, p->started - p->pressed_at);
             p->waiting = 0;
             p->last = t;
         }
@@ -161,6 +167,8 @@ int main(int argc, char **argv)
         XTestFakeKeyEvent(dpy, keycode, False, CurrentTime);
         XFlush(dpy);
         double pressed = now_ms(), last_change = -1;
+        probe.press = i + 1;
+        probe.pressed_at = pressed;
         for (;;) {
             usleep(kPollUs);
             double t = now_ms();

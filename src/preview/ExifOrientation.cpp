@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <QTransform>
@@ -173,13 +174,15 @@ QImage Oriented(QImage picture, int orientation)
 {
     if (picture.isNull())
         return picture;
+    // Mirrors and the half turn reuse the picture's own memory (a picture not shared elsewhere is mirrored in
+    // place), so a full-size picture is never held twice for them.
     switch (orientation) {
     case 2:
-        return picture.mirrored(true, false);
+        return std::move(picture).mirrored(true, false);
     case 3:
-        return picture.mirrored(true, true);
+        return std::move(picture).mirrored(true, true);
     case 4:
-        return picture.mirrored(false, true);
+        return std::move(picture).mirrored(false, true);
     case 5:
         return picture.transformed(QTransform().rotate(90)).mirrored(true, false);
     case 6:
