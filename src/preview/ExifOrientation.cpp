@@ -7,12 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include <QTransform>
+#include <QImage>
 
 #include <libexif/exif-data.h>
 #include <tiffio.h>
 
 #include "preview/BufferedFile.h"
+#include "preview/QuarterTurn.h"
 #include "preview/TiffFile.h"
 
 namespace {
@@ -175,7 +176,8 @@ QImage Oriented(QImage picture, int orientation)
     if (picture.isNull())
         return picture;
     // Mirrors and the half turn reuse the picture's own memory (a picture not shared elsewhere is mirrored in
-    // place), so a full-size picture is never held twice for them.
+    // place), and quarter turns give the source's memory back as they go: a full-size picture is never held
+    // twice.
     switch (orientation) {
     case 2:
         return std::move(picture).mirrored(true, false);
@@ -184,13 +186,10 @@ QImage Oriented(QImage picture, int orientation)
     case 4:
         return std::move(picture).mirrored(false, true);
     case 5:
-        return picture.transformed(QTransform().rotate(90)).mirrored(true, false);
     case 6:
-        return picture.transformed(QTransform().rotate(90));
     case 7:
-        return picture.mirrored(true, false).transformed(QTransform().rotate(90));
     case 8:
-        return picture.transformed(QTransform().rotate(270));
+        return QuarterTurned(std::move(picture), orientation);
     default:
         return picture;
     }

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTransform>
 
 #include "preview/BackgroundDecode.h"
 #include "preview/ExifOrientation.h"
 #include "preview/ImageFixtures.h"
 #include "preview/ImageLibProgress.h"
+#include "preview/QuarterTurn.h"
 #include "preview/TPMultiImage.h"
 
 namespace {
@@ -156,6 +158,33 @@ TEST(OrientedFitTest, TurnedPhotoIsDecodedAtItsFittedSize)
         const bool turned = SwapsSides(orientation);
         EXPECT_EQ(decoded.photoSize, turned ? QSize(400, 600) : QSize(600, 400)) << orientation;
         EXPECT_EQ(decoded.picture.size(), turned ? QSize(200, 300) : QSize(300, 200)) << orientation;
+    }
+}
+
+// The quarter turns give the source's memory back as they go: the turned picture is the one Qt's own
+// transforms make, and a source shared with another owner is left whole.
+TEST(QuarterTurnTest, MatchesQtsTurnsAndLeavesASharedSourceWhole)
+{
+    QImage source(301, 203, QImage::Format_ARGB32); // rows of 1204 bytes: bands end inside pages
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            source.setPixel(x, y, qRgba(x % 256, y % 256, (x * y) % 256, 255 - (x + y) % 128));
+    const QImage pristine = source.copy();
+    const QTransform quarter = QTransform().rotate(90);
+    const QImage expected[9] = {{},
+                                {},
+                                {},
+                                {},
+                                {},
+                                pristine.transformed(quarter).mirrored(true, false),
+                                pristine.transformed(quarter),
+                                pristine.mirrored(true, false).transformed(quarter),
+                                pristine.transformed(QTransform().rotate(270))};
+    for (int orientation = 5; orientation <= 8; ++orientation) {
+        const QImage shared = source;
+        EXPECT_EQ(QuarterTurned(shared, orientation), expected[orientation]) << orientation;
+        EXPECT_EQ(source, pristine) << orientation;
+        EXPECT_EQ(QuarterTurned(pristine.copy(), orientation), expected[orientation]) << orientation;
     }
 }
 
