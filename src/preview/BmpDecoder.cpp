@@ -216,10 +216,7 @@ class BmpDecoder : public ImageDecoder
             if (!progress.Advance(i + 1))
                 break;
         }
-        DecodeResult result;
-        result.status = progress.Stopped() ? DecodeStatus::Stopped : DecodeStatus::Completed;
-        result.picture = reducer.Take();
-        return result;
+        return ReducedPicture(reducer, progress);
     }
 
     // Run-length and embedded files are rare in practice; Qt's reader decodes them whole, within the

@@ -67,6 +67,15 @@ std::unique_ptr<ImageDecoder> MakeRawDecoder();
 // stream is left open.
 DecodeResult DecodeJpegStream(std::FILE *stream, QSize target, ProgressReporter &progress);
 
+// The end of a read whose rows went into reducer: completed, or stopped with the rows reduced so far.
+inline DecodeResult ReducedPicture(RowReducer &reducer, const ProgressReporter &progress)
+{
+    DecodeResult result;
+    result.status = progress.Stopped() ? DecodeStatus::Stopped : DecodeStatus::Completed;
+    result.picture = reducer.Take();
+    return result;
+}
+
 // Reduces a picture that a library decoded whole into memory, one row of stride bytes at a time, as pass
 // `pass` of `passes`; a stop request ends it early with the rows reduced so far.
 inline DecodeResult ReduceWholePicture(RowReducer &reducer, const uint8_t *pixels, size_t stride, int pass,
@@ -79,8 +88,5 @@ inline DecodeResult ReduceWholePicture(RowReducer &reducer, const uint8_t *pixel
         if (!progress.Advance(y + 1))
             break;
     }
-    DecodeResult result;
-    result.status = progress.Stopped() ? DecodeStatus::Stopped : DecodeStatus::Completed;
-    result.picture = reducer.Take();
-    return result;
+    return ReducedPicture(reducer, progress);
 }

@@ -195,10 +195,7 @@ class PcxDecoder : public ImageDecoder
             if (!progress.Advance(y + 1))
                 break;
         }
-        DecodeResult result;
-        result.status = progress.Stopped() ? DecodeStatus::Stopped : DecodeStatus::Completed;
-        result.picture = reducer.Take();
-        return result;
+        return ReducedPicture(reducer, progress);
     }
 };
 

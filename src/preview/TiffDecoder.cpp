@@ -32,7 +32,6 @@ class TiffDecoder : public ImageDecoder
   public:
     DecodeResult Decode(const ByteSource &source, QSize target, ProgressReporter &progress) override
     {
-        DecodeResult result;
         TiffFile file(source, kMaxLibraryAlloc);
         TIFF *tiff = file.Tiff();
         if (!tiff)
@@ -66,9 +65,7 @@ class TiffDecoder : public ImageDecoder
                                      ? (reason.empty() ? "TIFF rows could not be read" : reason)
                                      : file.LastError());
         }
-        result.status = progress.Stopped() ? DecodeStatus::Stopped : DecodeStatus::Completed;
-        result.picture = reducer.Take();
-        return result;
+        return ReducedPicture(reducer, progress);
     }
 
   private:
