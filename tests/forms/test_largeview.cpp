@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "ScratchProfile.h"
 #include "forms/Dral161e.h"
 #include "forms/Dral166e.h"
 #include "forms/toolkit/MessageDlg.h"
@@ -88,23 +89,12 @@ int DarkStripes(const QImage &picture)
     return stripes;
 }
 
-class LargeViewTest : public ::testing::Test
+class LargeViewTest : public ::testing::Test, protected ScratchProfile
 {
   protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp.isValid());
-        home = tmp.path().toStdString() + "/home";
-        config = tmp.path().toStdString() + "/config";
-        pics = tmp.path().toStdString() + "/pics";
-        for (const std::string &dir : {home, config, config + "/dralvo", pics})
-            ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
-        iniPath = config + "/dralvo/DRAL16.INI";
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        char *cwd = ::getcwd(nullptr, 0);
-        oldCwd = cwd;
-        std::free(cwd);
+        ASSERT_TRUE(Valid());
         TApplication::ResetTerminated();
         TApplication::ShowExceptionHook = [this](const QString &message) {
             messages.push_back(message.toStdString());
@@ -124,7 +114,6 @@ class LargeViewTest : public ::testing::Test
         MainForm = nullptr;
         TApplication::ShowExceptionHook = nullptr;
         MessageDlgHook = nullptr;
-        ASSERT_EQ(::chdir(oldCwd.c_str()), 0);
     }
 
     // The main window as start-up creates it, shown on the photo directory.
@@ -209,8 +198,6 @@ class LargeViewTest : public ::testing::Test
         EXPECT_TRUE(View().StatusText().contains(resolution)) << View().StatusText().toStdString();
     }
 
-    QTemporaryDir tmp;
-    std::string home, config, pics, iniPath, oldCwd;
     std::vector<std::string> messages;
     std::unique_ptr<TMainForm> form;
     std::unique_ptr<TOverForm> over;

@@ -24,6 +24,7 @@
 #include <QToolTip>
 #include <QWindow>
 
+#include "ScratchProfile.h"
 #include "forms/Dral161e.h"
 #include "forms/toolkit/TApplication.h"
 #include "forms/toolkit/TBitBtn.h"
@@ -57,31 +58,16 @@ class CountingMainForm : public TMainForm
     }
 };
 
-class MainFormTest : public ::testing::Test
+class MainFormTest : public ::testing::Test, protected ScratchProfile
 {
   protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp.isValid());
-        home = tmp.path().toStdString() + "/home";
-        config = tmp.path().toStdString() + "/config";
-        pics = tmp.path().toStdString() + "/pics";
-        for (const std::string &dir : {home, config, config + "/dralvo", pics})
-            ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
-        iniPath = config + "/dralvo/DRAL16.INI";
-        homeEnv.emplace("HOME", home);
-        configEnv.emplace("XDG_CONFIG_HOME", config);
-        char *cwd = ::getcwd(nullptr, 0);
-        oldCwd = cwd;
-        std::free(cwd);
+        ASSERT_TRUE(Valid());
         TApplication::ResetTerminated();
     }
 
-    void TearDown() override
-    {
-        form.reset();
-        ASSERT_EQ(::chdir(oldCwd.c_str()), 0);
-    }
+    void TearDown() override { form.reset(); }
 
     // Creates the window as start-up does, shows it and lets its first activation run.
     CountingMainForm &Create()
@@ -131,10 +117,7 @@ class MainFormTest : public ::testing::Test
         QApplication::processEvents();
     }
 
-    QTemporaryDir tmp;
-    std::string home, config, pics, iniPath, oldCwd;
     std::vector<std::string> messages;
-    std::optional<testsupport::TScopedEnv> homeEnv, configEnv;
     const testsupport::TScopedHook<decltype(TApplication::ShowExceptionHook)> showException{
         TApplication::ShowExceptionHook,
         [this](const QString &message) { messages.push_back(message.toStdString()); }};

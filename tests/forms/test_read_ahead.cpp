@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ScratchProfile.h"
 #include "forms/Dral161e.h"
 #include "forms/toolkit/TApplication.h"
 #include "forms/toolkit/TBitBtn.h"
@@ -47,20 +48,12 @@ void SaveImage(const std::string &path, int width, int height, const char *forma
     ASSERT_TRUE(image.save(QString::fromStdString(path), format, 80));
 }
 
-class ReadAheadTest : public ::testing::Test
+class ReadAheadTest : public ::testing::Test, protected ScratchProfile
 {
   protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp.isValid());
-        home = tmp.path().toStdString() + "/home";
-        config = tmp.path().toStdString() + "/config";
-        pics = tmp.path().toStdString() + "/pics";
-        for (const std::string &dir : {home, config, config + "/dralvo", pics})
-            ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
-        iniPath = config + "/dralvo/DRAL16.INI";
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        ASSERT_TRUE(Valid());
         TApplication::ResetTerminated();
         TApplication::ShowExceptionHook = [this](const QString &message) {
             messages.push_back(message.toStdString());
@@ -78,8 +71,9 @@ class ReadAheadTest : public ::testing::Test
     {
         // Deletes are permanent here: each test has a home of its own, which the Trash's library would
         // remember from the first test of the run.
-        WriteFile(iniPath, "[Options]\nExtended File Formats=1\nDelete To Trash=0\n[Other]\nCurrent Directory=" +
-                               pics + "\n");
+        WriteFile(iniPath,
+                  "[Options]\nExtended File Formats=1\nDelete To Trash=0\n[Other]\nCurrent Directory=" +
+                      pics + "\n");
         form = std::make_unique<TMainForm>();
         MainForm = form.get();
         form->FormCreate();
@@ -117,8 +111,6 @@ class ReadAheadTest : public ::testing::Test
                TApplication::ScreenCursor() == TApplication::crDefault;
     }
 
-    QTemporaryDir tmp;
-    std::string home, config, pics, iniPath;
     std::vector<std::string> messages;
     std::unique_ptr<TMainForm> form;
     int reports = 0;
