@@ -7,7 +7,13 @@
 # Environment: PHOTOS (presses per session, default 10), DWELL (ms, default 1000), FAST (ms, default 300),
 #              PEERS (default "geeqie qimgv nsxiv feh"; empty for none), KINDS (default "base prog png"),
 #              COLD (cold starts per program, default 5), LONG (presses of the long mixed session, default
-#              200, 0 for none), LONG_DWELL (ms, default 500), ONLY_LONG=1 (the long session alone).
+#              200, 0 for none), LONG_DWELL (ms, default 500), ONLY_LONG=1 (the long session alone),
+#              CONTROL=0 (no idle control session after the long one), VERBOSE=1 (every press on stderr),
+#              HOLD_CPUS=0 (let idle CPUs halt; see below).
+# On a virtual machine an idle virtual CPU is halted, and a thread woken on it can wait tens of milliseconds
+# for the host to run it again: the idle control session shows it (frames of 60 to 80 ms with nothing to
+# do). So while the sessions run, one busy loop per CPU under SCHED_IDLE keeps the CPUs from halting; any
+# other thread preempts it at once, and it takes the same from every program measured.
 # Prints one line per session and a Markdown table at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -25,8 +31,10 @@ kinds=${KINDS:-base prog png}
 work=$(mktemp -d /var/tmp/dralvo-session.XXXXXX)
 xvfb_pid=
 app_pid=
+hold_pids=()
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ ${#hold_pids[@]} -gt 0 ] && kill "${hold_pids[@]}" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -67,6 +75,13 @@ if [ "$long" -gt 0 ]; then
     done
 fi
 
+if [ "${HOLD_CPUS:-1}" = 1 ]; then
+    for _ in $(seq 1 "$(nproc)"); do
+        chrt --idle 0 sh -c 'while :; do :; done' &
+        hold_pids+=($!)
+    done
+fi
+
 Xvfb :77 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=:77
@@ -98,7 +113,8 @@ prepare_run() { # kind
     first=$(ls "$dir" | head -1)
 }
 
-# One session: program kind key dwell. Prints "program kind key dwell median max_blocked timeouts".
+# One session: program kind key dwell. Prints "program kind key dwell median max_blocked max_blocked_upper
+# timeouts driver_late_max".
 session() {
     local prog=$1 kind=$2 key=$3 pace=$4 dir="$work/run" home="$work/home" win region xkey first
     prepare_run "$kind"
@@ -137,15 +153,17 @@ session() {
     dralvo:del | feh:del) xkey=Delete ;;
     nsxiv:del) xkey=D ;;
     *:del) xkey= ;;
+    *:none) xkey=none ;;
     esac
     case $prog:$key in geeqie:down) xkey=space ;; nsxiv:down) xkey=n ;; feh:down | qimgv:down) xkey=Right ;; esac
     if [ -z "$xkey" ]; then
-        echo "$prog $kind $key $pace n/a n/a 0"
+        echo "$prog $kind $key $pace n/a n/a n/a 0 n/a"
     else
         # shellcheck disable=SC2086
         "$work/driver" "$win" $region "$xkey" "$photos" "$pace" >"$work/out" || true
-        [ "${VERBOSE:-0}" = 1 ] && grep '^press' "$work/out" >&2
-        echo "$prog $kind $key $pace $(awk '/^median/{m=$2} /^max_blocked/{b=$2} /^timeouts/{t=$2} END{print m, b, t}' "$work/out")"
+        if [ "${VERBOSE:-0}" = 1 ]; then grep '^press' "$work/out" >&2 || true; fi
+        echo "$prog $kind $key $pace $(awk '/^median/{m=$2} /^max_blocked /{b=$2} /^max_blocked_upper/{u=$2}
+            /^timeouts/{t=$2} /^driver_late_max/{l=$2} END{print m, b, u, t, l}' "$work/out")"
     fi
     kill "$app_pid" 2>/dev/null || true
     wait "$app_pid" 2>/dev/null || true
@@ -190,6 +208,9 @@ if [ "$long" -gt 0 ]; then
     saved_photos=$photos
     photos=$long
     session dralvo mixed down "$long_dwell" | tee -a "$results"
+    # The control: the same window and probe for as many dwells with no key pressed, so nothing is read;
+    # what it shows blocked is the machine's own jitter (display server, this driver, other processes).
+    [ "${CONTROL:-1}" = 1 ] && session dralvo mixed none "$long_dwell" | tee -a "$results"
     photos=$saved_photos
 fi
 
@@ -198,6 +219,6 @@ echo "| program | cold start ms (median of $cold) |"
 echo "|---|---|"
 awk '{printf "| %s | %s |\n", $2, $NF}' "$cold_results"
 echo
-echo "| program | kind | key | dwell ms | median ms (key -> settled) | max blocked frame ms | timeouts |"
-echo "|---|---|---|---|---|---|---|"
-awk '{printf "| %s | %s | %s | %s | %s | %s | %s |\n", $1, $2, $3, $4, $5, $6, $7}' "$results"
+echo "| program | kind | key | dwell ms | median ms (key -> settled) | max blocked frame ms (seen; upper bound) | timeouts | driver's latest poll ms |"
+echo "|---|---|---|---|---|---|---|---|"
+awk '{printf "| %s | %s | %s | %s | %s | %s; %s | %s | %s |\n", $1, $2, $3, $4, $5, $6, $7, $8, $9}' "$results"

@@ -8,9 +8,10 @@
  * window of ours is mapped over a corner of the viewer's window (outside the region) and unmapped again,
  * and the time until the viewer has painted that corner back is one blocked frame.
  *
- * Usage: session_driver WINDOW X Y W H KEY COUNT DWELL_MS [SETTLE_MS]
+ * Usage: session_driver WINDOW X Y W H KEY COUNT DWELL_MS [SETTLE_MS]   (KEY "none": the probe alone)
  *   WINDOW: the viewer's top-level window id; X Y W H: the preview region inside it.
- * Prints one line per press ("press N MS"), then "median MS", "max_blocked MS" and "timeouts N". */
+ * Prints one line per press ("press N MS"), then "median MS", "max_blocked MS" (seen blocked at least that
+ * long), "max_blocked_upper MS", "timeouts N", and how late the driver's own polls came. */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -66,7 +67,9 @@ typedef struct {
     char *reference;
     int waiting;
     double started, last;
-    double max_blocked;
+    double unpainted;   /* the last poll that still saw the probe's square */
+    double max_blocked; /* proven: from the probe to the last poll that saw it unpainted */
+    double max_upper;   /* up to the first poll that saw it painted, which a late poll stretches */
     int press;         /* presses sent so far */
     double pressed_at; /* when the last one was sent */
 } Probe;
@@ -76,14 +79,25 @@ static void probe_tick(Display *dpy, Probe *p, double t, int allowed)
     if (p->waiting) {
         grab(dpy, &p->area);
         if (memcmp(p->area.image->data, p->reference, p->area.bytes) == 0 || t - p->started > 3000) {
-            if (t - p->started > p->max_blocked)
-                p->max_blocked = t - p->started;
+            /* The window painted the corner back somewhere between the last poll that saw the square and
+             * this one. On a busy machine this driver's own polls can come tens of milliseconds late, so
+             * the frame counts as blocked only as long as it was seen blocked; the upper bound is kept
+             * beside it. */
+            double proven = p->unpainted - p->started, upper = t - p->started;
+            if (proven > p->max_blocked)
+                p->max_blocked = proven;
+            if (upper > p->max_upper)
+                p->max_upper = upper;
             /* Every long one, on stderr, with the press it followed, to tell where the window stalled. */
-            if (t - p->started > 50)
-                fprintf(stderr, "blocked %.1f ms after press %d, %.1f ms after its key\n", t - p->started,
+            if (upper > 50 && p->press > 0)
+                fprintf(stderr, "blocked %.1f-%.1f ms after press %d, %.1f ms after its key\n", proven, upper,
                         p->press, p->started - p->pressed_at);
+            else if (upper > 50)
+                fprintf(stderr, "blocked %.1f-%.1f ms with no key pressed\n", proven, upper);
             p->waiting = 0;
             p->last = t;
+        } else {
+            p->unpainted = t;
         }
         return;
     }
@@ -95,8 +109,23 @@ static void probe_tick(Display *dpy, Probe *p, double t, int allowed)
     XSync(dpy, False);
     XUnmapWindow(dpy, p->window);
     XSync(dpy, False);
-    p->started = now_ms();
+    p->started = p->unpainted = now_ms();
     p->waiting = 1;
+}
+
+/* This driver's own lateness: how far its polls overslept, which says how busy the machine was. */
+static double late_max;
+static int late_over_20;
+
+static void pause_poll(void)
+{
+    double before = now_ms();
+    usleep(kPollUs);
+    double late = now_ms() - before - kPollUs / 1000.0;
+    if (late > late_max)
+        late_max = late;
+    if (late > 20)
+        ++late_over_20;
 }
 
 static int compare_double(const void *a, const void *b)
@@ -113,7 +142,9 @@ int main(int argc, char **argv)
     }
     Window target = (Window)strtoul(argv[1], NULL, 0);
     int rx = atoi(argv[2]), ry = atoi(argv[3]), rw = atoi(argv[4]), rh = atoi(argv[5]);
-    KeySym keysym = XStringToKeysym(argv[6]);
+    /* KEY "none" presses nothing: the probe alone runs for COUNT dwells (the machine's own jitter). */
+    int no_key = strcmp(argv[6], "none") == 0;
+    KeySym keysym = no_key ? XK_space : XStringToKeysym(argv[6]);
     int count = atoi(argv[7]);
     double dwell = atof(argv[8]);
     double settle = argc > 9 ? atof(argv[9]) : 150;
@@ -159,8 +190,10 @@ int main(int argc, char **argv)
         double dwell_end = now_ms() + dwell;
         while (now_ms() < dwell_end) {
             probe_tick(dpy, &probe, now_ms(), 1);
-            usleep(kPollUs);
+            pause_poll();
         }
+        if (no_key)
+            continue;
         grab(dpy, &region);
         memcpy(last, region.image->data, region.bytes);
         XTestFakeKeyEvent(dpy, keycode, True, CurrentTime);
@@ -170,7 +203,7 @@ int main(int argc, char **argv)
         probe.press = i + 1;
         probe.pressed_at = pressed;
         for (;;) {
-            usleep(kPollUs);
+            pause_poll();
             double t = now_ms();
             probe_tick(dpy, &probe, t, 1);
             grab(dpy, &region);
@@ -190,11 +223,13 @@ int main(int argc, char **argv)
         fflush(stdout);
     }
     while (probe.waiting) {
-        usleep(kPollUs);
+        pause_poll();
         probe_tick(dpy, &probe, now_ms(), 0);
     }
     qsort(times, (size_t)count, sizeof(double), compare_double);
     double median = count % 2 ? times[count / 2] : (times[count / 2 - 1] + times[count / 2]) / 2;
-    printf("median %.1f\nmax_blocked %.1f\ntimeouts %d\n", median, probe.max_blocked, timeouts);
+    printf("median %.1f\nmax_blocked %.1f\nmax_blocked_upper %.1f\ntimeouts %d\n", median, probe.max_blocked,
+           probe.max_upper, timeouts);
+    printf("driver_late_max %.1f\ndriver_late_over_20 %d\n", late_max, late_over_20);
     return 0;
 }
