@@ -61,12 +61,27 @@ static void grab(Display *dpy, Grab *g)
     XShmGetImage(dpy, DefaultRootWindow(dpy), g->image, g->x, g->y, AllPlanes);
 }
 
+/* The time the host took the machine's CPUs away (the steal column of /proc/stat, all CPUs, in ms; 0 where
+ * there is none): a frame over which it grew may have been blocked by the host rather than the viewer. */
+static double steal_ms(void)
+{
+    FILE *f = fopen("/proc/stat", "r");
+    unsigned long long v[8] = {0};
+    if (!f)
+        return 0;
+    int n = fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                   &v[6], &v[7]);
+    fclose(f);
+    return n == 8 ? v[7] * 1000.0 / (double)sysconf(_SC_CLK_TCK) : 0;
+}
+
 typedef struct {
     Window window;
     Grab area;
     char *reference;
     int waiting;
     double started, last;
+    double steal_at_start;
     double unpainted;   /* the last poll that still saw the probe's square */
     double max_blocked; /* proven: from the probe to the last poll that saw it unpainted */
     double max_upper;   /* up to the first poll that saw it painted, which a late poll stretches */
@@ -89,11 +104,15 @@ static void probe_tick(Display *dpy, Probe *p, double t, int allowed)
             if (upper > p->max_upper)
                 p->max_upper = upper;
             /* Every long one, on stderr, with the press it followed, to tell where the window stalled. */
-            if (upper > 50 && p->press > 0)
-                fprintf(stderr, "blocked %.1f-%.1f ms after press %d, %.1f ms after its key\n", proven, upper,
-                        p->press, p->started - p->pressed_at);
-            else if (upper > 50)
-                fprintf(stderr, "blocked %.1f-%.1f ms with no key pressed\n", proven, upper);
+            if (upper > 50) {
+                double steal = steal_ms() - p->steal_at_start;
+                if (p->press > 0)
+                    fprintf(stderr, "blocked %.1f-%.1f ms after press %d, %.1f ms after its key, steal %.0f ms\n",
+                            proven, upper, p->press, p->started - p->pressed_at, steal);
+                else
+                    fprintf(stderr, "blocked %.1f-%.1f ms with no key pressed, steal %.0f ms\n", proven, upper,
+                            steal);
+            }
             p->waiting = 0;
             p->last = t;
         } else {
@@ -110,6 +129,7 @@ static void probe_tick(Display *dpy, Probe *p, double t, int allowed)
     XUnmapWindow(dpy, p->window);
     XSync(dpy, False);
     p->started = p->unpainted = now_ms();
+    p->steal_at_start = steal_ms();
     p->waiting = 1;
 }
 
