@@ -167,11 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Files, HeifPlanesTest,
                                            PlanesCase{"alpha.avif", "-A", true, 8},
                                            PlanesCase{"grey.heic", "", false, 8, true},
                                            PlanesCase{"grey.avif", "", false, 8, true}),
-                         [](const auto &info) {
-                             std::string n = info.param.name;
-                             std::replace(n.begin(), n.end(), '.', '_');
-                             return n;
-                         });
+                         NamedAfterFile());
 
 // A file whose colour is stored premultiplied by its alpha (heif-enc --premultiplied-alpha, lossless): one
 // straight colour under an alpha falling from opaque at the top to clear at the bottom. libheif hands the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,3 +23,15 @@ void InsertPngExif(std::vector<uint8_t> &png, const std::vector<uint8_t> &block)
 // With an empty preview the file has none.
 void WriteDng(const std::string &path, uint32_t width, uint32_t height, const std::vector<uint8_t> &preview,
               uint32_t previewWidth, uint32_t previewHeight, int orientation);
+
+// Names the cases of a parameterised test after their file names ("a.heic" -> "a_heic"): pass as the last
+// argument of INSTANTIATE_TEST_SUITE_P for parameters that have a name member.
+struct NamedAfterFile
+{
+    template <typename Info> std::string operator()(const Info &info) const
+    {
+        std::string n = info.param.name;
+        std::replace(n.begin(), n.end(), '.', '_');
+        return n;
+    }
+};

@@ -276,11 +276,7 @@ INSTANTIATE_TEST_SUITE_P(Mismatches, ImageKitMismatchTest,
                                            MismatchCase{"png_as.cr2", "png", false, 64, 48, true},
                                            MismatchCase{"cut_png_as.jpg", "png", true, 64, 48, false},
                                            MismatchCase{"noise.jpg", "", false, -1, -1, false}),
-                         [](const auto &info) {
-                             std::string n = info.param.name;
-                             std::replace(n.begin(), n.end(), '.', '_');
-                             return n;
-                         });
+                         NamedAfterFile());
 
 // A JPEG or PNG cut inside its image data fails instead of showing libjpeg's grey fill as a complete read;
 // one that lacks only its end marker (EOI, IEND) still has every pixel and reads.
