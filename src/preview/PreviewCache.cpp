@@ -63,7 +63,7 @@ void PreviewCache::ReadAhead(const std::vector<std::string> &paths, QSize target
             entry->lastUse = ++useClock_; // wanted again: the last to be dropped
             continue;
         }
-        if (!pending(path, target))
+        if (!Pending(path, target))
             ordered.push_back(std::make_shared<DecodeJob>(path, target));
     }
     // The wanted reads go before those of other sizes.
@@ -194,7 +194,7 @@ PreviewCache::Entry *PreviewCache::find(const FileFacts &facts, QSize target)
     return nullptr;
 }
 
-bool PreviewCache::pending(const std::string &path, QSize target) const
+bool PreviewCache::Pending(const std::string &path, QSize target) const
 {
     const auto same = [&](const std::shared_ptr<DecodeJob> &job) {
         return job->Path() == path && job->Target() == target && !job->StopRequested();

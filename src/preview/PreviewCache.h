@@ -47,7 +47,7 @@ class PreviewCache : public QObject
 
     int ReadyCount(QSize target) const;
     // A read of the file at path and target is queued or running.
-    bool Pending(const std::string &path, QSize target) const { return pending(path, target); }
+    bool Pending(const std::string &path, QSize target) const;
     // Drops every picture kept and cancels the reads ahead.
     void Clear();
     // Reads queued or running, handed-over ones included.
@@ -73,7 +73,6 @@ class PreviewCache : public QObject
     void startQueued();
     void finished(const std::shared_ptr<DecodeJob> &job);
     Entry *find(const FileFacts &facts, QSize target);
-    bool pending(const std::string &path, QSize target) const;
 
     const int picturesPerSize_;
     const int picturesInAll_;
